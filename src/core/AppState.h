@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The program's state, grouped by owner. One AppState is owned by the application object and
+// passed by reference; tests build as many as they need. Names follow the system's own.
+
+struct NuclideRecord {
+    int16_t Code = 0;
+    QString Name;
+    float EnergyLow = 0;  // keV
+    float EnergyHigh = 0; // keV
+};
+
+struct UserRecord {
+    QString Name;
+    QString Rights; // exactly 4 characters
+};
+
+// Users, rights, prompts and the shell's switches.
+struct ShellState {
+    static constexpr int MaxUsers = 10;
+    static constexpr int MaxNuclides = 100;
+
+    int16_t DemoMode = 0;
+    std::vector<UserRecord> Users; // Users(1..UserCount) is Users[0..UserCount-1]
+    int16_t UserCount() const { return int16_t(Users.size()); }
+    int16_t CurrentUserIndex = 0;
+    QString CurrentUserName = QStringLiteral("Neznamy");
+    std::vector<NuclideRecord> Nuclides; // Nuclides(p + 1) is Nuclides[p]
+    uint8_t PromptResult = 0;
+    int16_t ActiveKitField = 0;
+    int16_t ServiceEditing = 0;
+    int16_t ServiceFieldIndex = 0;
+    int16_t CapsOn = -1;
+    int16_t CzechLayout = 0;
+    QString KitDbPath;
+    QString ResultsDbPath;
+};
+
+// MCA.CFG: per-MCA values are indexed 1..2 (index 0 unused).
+struct McaSettings {
+    int16_t CommPortNumber = 0;
+    QString CommSettings;
+    int16_t PeakCentre = 0;
+    int16_t PeakLeft = 0;
+    int16_t PeakRight = 0;
+    int32_t CountTime = 10;
+    int32_t SampleTime = 0;
+    int32_t BackgroundTime = 10;
+    int16_t Fwhm = 0;
+    std::array<float, 3> HighVoltage{};
+    std::array<float, 3> Gain{};
+    std::array<float, 3> MinCurrent{};
+    std::array<int16_t, 3> LldThreshold{};
+    std::array<int16_t, 3> UldThreshold{};
+    std::array<int16_t, 3> InputR50{};
+    int16_t ActiveMca = 1;
+};
+
+// The instrument link and the spectra. Spectra are indexed by channel 1..1024 (index 0 unused).
+struct InstrumentState {
+    static constexpr int Channels = 1024;
+    using Spectrum = std::array<int32_t, Channels + 1>;
+
+    int16_t McaState = 0; // 0 idle, 1 counting, 2 stop requested
+    int16_t McaConnected = 0;
+    QString CommandFrame;
+    QString RxBuffer;
+    QString ReplyText;
+    QString McaAddress; // unset (empty) until the first reply to "GA"
+    QString LastCommandText;
+    QString CalibStatus = QStringLiteral("?");
+    QString CalibResult = QStringLiteral("?");
+    QString CalibPeakText = QStringLiteral("?");
+    QString CalibGainChangeText;
+    int32_t TotalCounts = 0;
+    float RealTime = 0;
+    float LiveTime = 0;
+    float FinalLiveTime = 0;
+    Spectrum RxSpectrum{};
+    Spectrum FinalSpectrum{};
+    std::vector<int32_t> ShownSpectrum; // 0..ChannelCount
+    int16_t ChannelCount = Channels;
+    int32_t PeakWindowCounts = 0;
+};
+
+// Plot settings of the spectrum screens.
+struct PlotState {
+    int16_t LogScale = 0;
+    int16_t EnergyAxis = 0;
+    int32_t PlotMax = 100;
+    int16_t CursorChannel = 512;
+    int16_t SelectedNuclide = 0; // 0-based position in the nuclide list
+};
+
+// Repeated-measurement settings (OPAK.CFG) and state.
+struct RepeatSettings {
+    int32_t RepeatCountTime = 0;
+    std::array<int32_t, 3> RepeatWait{}; // hours, minutes, seconds
+    int16_t RepeatNuclide = 0;
+    float RepeatStopRate = 0;
+    int16_t RepeatState = 0;
+    int32_t RepeatCount = 100;
+};
+
+struct AppState {
+    ShellState shell;
+    McaSettings mca;
+    InstrumentState instrument;
+    PlotState plot;
+    RepeatSettings repeat;
+    QStringList MethodNames; // index = method code 0..13
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+#include <memory>
+
+// A timer whose ticks come from a Clock, so that a test clock can fire it in virtual time.
+class ClockTimer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ClockTimer() override = default;
+
+    virtual void start(int intervalMs) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+    virtual void setSingleShot(bool singleShot) = 0;
+    virtual int interval() const = 0;
+
+signals:
+    void timeout();
+};
+
+// The one place where the program waits. Every wait lets window events run, so the screen
+// stays alive during a count, a reply wait or a repeated measurement's pause.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    virtual QDateTime now() const = 0;
+    // Seconds on a steady clock; only differences mean anything.
+    virtual double elapsedSeconds() const = 0;
+    // Lets pending events run once (and waits a few milliseconds for new ones when there are none).
+    virtual void letEventsRun() = 0;
+    // Lets events run until the given number of seconds has passed; at least once.
+    virtual void waitSeconds(double seconds) = 0;
+    virtual std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The generic prompt: a title, a message of a few lines, one or two buttons.
+// Whatever is not set stays in the dialog's design state.
+struct PromptSpec {
+    QString title;                 // Label6
+    QString text;                  // Label1; lines separated by CR LF
+    QString button1 = QStringLiteral("?");
+    QString button2 = QStringLiteral("?");
+    bool button2Visible = true;
+    // With the second button hidden, the first is centred unless a fixed left edge is given.
+    int button1LeftTwips = -1;
+    QColor background;             // invalid: the design state's light green
+
+    static PromptSpec Notice(const QString& title, const QString& text,
+                             const QString& button = QStringLiteral("Ok")) {
+        PromptSpec spec;
+        spec.title = title;
+        spec.text = text;
+        spec.button1 = button;
+        spec.button2Visible = false;
+        return spec;
+    }
+    static PromptSpec Question(const QString& title, const QString& text, const QString& yes,
+                               const QString& no) {
+        PromptSpec spec;
+        spec.title = title;
+        spec.text = text;
+        spec.button1 = yes;
+        spec.button2 = no;
+        return spec;
+    }
+};
+
+enum class MessageIcon { Information, Warning, Error, Critical };
+
+// Every prompt, message box and modal window that a sequence waits on goes through here, so that
+// tests script the answers. Answers land in ShellState::PromptResult, as the screens expect.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Form7, modal: returns when a button was pressed; PromptResult holds 1 or 2.
+    virtual uint8_t Prompt(const PromptSpec& spec) = 0;
+    // Form7, modeless: returns at once; the answer arrives in PromptResult later.
+    virtual void PromptModeless(const PromptSpec& spec) = 0;
+    // Form12, modal.
+    virtual void NoRights() = 0;
+    virtual void MessageBox(MessageIcon icon, const QString& text,
+                            const QString& title = QString()) = 0;
+};
+
+// The red status line of the main window.
+class StatusLine {
+public:
+    virtual ~StatusLine() = default;
+    virtual void ShowStatusMessage(const QString& text, int seconds) = 0;
+};

@@ -1,0 +1,135 @@
+#include "core/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace NumberText {
+
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// One pass over the text, the way the old BASIC Val() reads it: blanks are skipped anywhere,
+// an optional sign, digits, one decimal point, digits, an optional exponent.
+double leadingValue(const QString& text, bool commaIsPoint) {
+    std::string number;
+    number.reserve(24);
+    int i = 0;
+    const int n = text.size();
+    auto skip = [&] {
+        while (i < n && isBlank(text[i]))
+            ++i;
+    };
+    skip();
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        number += char(text[i].unicode());
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (isBlank(c))
+            continue;
+        if (c.isDigit() && c.unicode() < 128) {
+            number += char(c.unicode());
+            digits = true;
+        } else if (!point && (c == u'.' || (commaIsPoint && c == u','))) {
+            number += '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    // An exponent counts only when digits follow it.
+    if (i < n && (text[i] == u'e' || text[i] == u'E' || text[i] == u'd' || text[i] == u'D')) {
+        int j = i + 1;
+        std::string exponent = "e";
+        while (j < n && isBlank(text[j]))
+            ++j;
+        if (j < n && (text[j] == u'+' || text[j] == u'-'))
+            exponent += char(text[j++].unicode());
+        bool expDigits = false;
+        for (; j < n; ++j) {
+            if (isBlank(text[j]))
+                continue;
+            if (!(text[j].isDigit() && text[j].unicode() < 128))
+                break;
+            exponent += char(text[j].unicode());
+            expDigits = true;
+        }
+        if (expDigits)
+            number += exponent;
+    }
+    double value = 0.0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number[0] == '+') // from_chars does not take a plus sign
+        std::from_chars(number.data() + 1, number.data() + number.size(), value);
+    return value;
+}
+
+QString withSeparator(QString text, const QLocale& locale) {
+    const QString point = locale.decimalPoint();
+    if (point != QStringLiteral("."))
+        text.replace(u'.', point);
+    return text;
+}
+
+} // namespace
+
+float DecimalTextToNumber(const QString& text) { return float(leadingValue(text, true)); }
+
+double LeadingNumber(const QString& text) { return leadingValue(text, false); }
+
+int RoundHalfEven(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    const double r = std::nearbyint(value); // default rounding mode: to nearest, ties to even
+    if (r > 2147483647.0)
+        return 2147483647;
+    if (r < -2147483648.0)
+        return -2147483647 - 1;
+    return int(r);
+}
+
+QString Format(double value, const QString& pattern, const QLocale& locale) {
+    if (pattern == QLatin1String("0.0E+00")) {
+        if (value == 0.0)
+            return withSeparator(QStringLiteral("0.0E+00"), locale);
+        QString t = QString::number(value, 'E', 1); // "1.2E+03"
+        const int e = t.indexOf(u'E');
+        QString mantissa = t.left(e);
+        const QChar sign = t[e + 1];
+        QString exponent = t.mid(e + 2);
+        while (exponent.size() > 2 && exponent.startsWith(u'0'))
+            exponent.remove(0, 1);
+        while (exponent.size() < 2)
+            exponent.prepend(u'0');
+        return withSeparator(mantissa, locale) + u'E' + (sign == u'-' ? u'-' : u'+') + exponent;
+    }
+    int places = 0;
+    if (pattern == QLatin1String("#0.00"))
+        places = 2;
+    else if (pattern == QLatin1String("#0.0"))
+        places = 1;
+    // Round half away from zero on the decimal text, as the screens always did.
+    const double scale = std::pow(10.0, places);
+    double rounded = std::round(value * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0; // no "-0,00"
+    return withSeparator(QString::number(rounded, 'f', places), locale);
+}
+
+QString PlainDecimal(float value, const QLocale& locale) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    return withSeparator(text, locale);
+}
+
+} // namespace NumberText
+
+bool IsLeapYear(int year) { return year % 4 == 0 && !(year % 100 == 0 && year % 400 != 0); }

@@ -1,0 +1,62 @@
+#include "FakeDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const char* kindName(FakeDialogs::Kind kind) {
+    switch (kind) {
+    case FakeDialogs::Kind::Prompt:
+        return "prompt";
+    case FakeDialogs::Kind::Modeless:
+        return "modeless prompt";
+    case FakeDialogs::Kind::NoRights:
+        return "no-rights dialog";
+    case FakeDialogs::Kind::Message:
+        return "message box";
+    }
+    return "?";
+}
+} // namespace
+
+FakeDialogs& FakeDialogs::expect(Kind kind, uint8_t answer, const QString& textContains) {
+    expected_.push_back({kind, answer, textContains});
+    return *this;
+}
+
+uint8_t FakeDialogs::take(Kind kind, const QString& text) {
+    if (expected_.empty()) {
+        if (!lenient)
+            ADD_FAILURE() << "unexpected " << kindName(kind) << ": " << text.toStdString();
+        return 1;
+    }
+    const Expectation e = expected_.front();
+    expected_.pop_front();
+    EXPECT_EQ(kindName(e.kind), std::string(kindName(kind))) << text.toStdString();
+    if (!e.contains.isEmpty()) {
+        EXPECT_TRUE(text.contains(e.contains))
+            << "expected \"" << e.contains.toStdString() << "\" in \"" << text.toStdString()
+            << "\"";
+    }
+    return e.answer;
+}
+
+uint8_t FakeDialogs::Prompt(const PromptSpec& spec) {
+    seen.push_back({Kind::Prompt, spec, {}, spec.text});
+    shell_.PromptResult = take(Kind::Prompt, spec.title + u'\n' + spec.text);
+    return shell_.PromptResult;
+}
+
+void FakeDialogs::PromptModeless(const PromptSpec& spec) {
+    seen.push_back({Kind::Modeless, spec, {}, spec.text});
+    shell_.PromptResult = take(Kind::Modeless, spec.title + u'\n' + spec.text);
+}
+
+void FakeDialogs::NoRights() {
+    seen.push_back({Kind::NoRights, {}, {}, QString()});
+    shell_.PromptResult = take(Kind::NoRights, QStringLiteral("Na vybranou funkci nemáte oprávnění !"));
+}
+
+void FakeDialogs::MessageBox(MessageIcon icon, const QString& text, const QString& title) {
+    seen.push_back({Kind::Message, {}, icon, text});
+    take(Kind::Message, title + u'\n' + text);
+}

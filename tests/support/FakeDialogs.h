@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+
+#include <deque>
+#include <vector>
+
+// Scripted dialogs: every dialog a test does not expect is a test failure.
+class FakeDialogs final : public Dialogs {
+public:
+    enum class Kind { Prompt, Modeless, NoRights, Message };
+
+    struct Seen {
+        Kind kind;
+        PromptSpec spec;      // prompts
+        MessageIcon icon{};   // message boxes
+        QString text;         // prompt text or message text
+    };
+
+    explicit FakeDialogs(ShellState& shell) : shell_(shell) {}
+
+    // The next dialog must be of this kind (and hold the text, when given); it is answered with
+    // the given button (1 or 2; modeless prompts get the answer at once).
+    FakeDialogs& expect(Kind kind, uint8_t answer = 1, const QString& textContains = QString());
+    FakeDialogs& expectPrompt(uint8_t answer, const QString& textContains = QString()) {
+        return expect(Kind::Prompt, answer, textContains);
+    }
+    FakeDialogs& expectMessage(const QString& textContains = QString()) {
+        return expect(Kind::Message, 1, textContains);
+    }
+    // Accept and answer every dialog with button 1 instead of failing.
+    bool lenient = false;
+
+    bool allAnswered() const { return expected_.empty(); }
+    std::vector<Seen> seen;
+
+    uint8_t Prompt(const PromptSpec& spec) override;
+    void PromptModeless(const PromptSpec& spec) override;
+    void NoRights() override;
+    void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
+
+private:
+    struct Expectation {
+        Kind kind;
+        uint8_t answer;
+        QString contains;
+    };
+    uint8_t take(Kind kind, const QString& text);
+
+    ShellState& shell_;
+    std::deque<Expectation> expected_;
+};
+
+// Status-line messages, in order.
+class RecordingStatusLine final : public StatusLine {
+public:
+    void ShowStatusMessage(const QString& text, int seconds) override {
+        messages.push_back(text);
+        lastSeconds = seconds;
+    }
+    std::vector<QString> messages;
+    int lastSeconds = 0;
+};
