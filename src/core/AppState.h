@@ -88,6 +88,7 @@ struct InstrumentState {
     std::vector<int32_t> ShownSpectrum; // 0..ChannelCount
     int16_t ChannelCount = Channels;
     int32_t PeakWindowCounts = 0;
+    bool CountRunning = false; // a count cycle owns the MCA; no second one may start
 };
 
 // Plot settings of the spectrum screens.
@@ -97,6 +98,9 @@ struct PlotState {
     int32_t PlotMax = 100;
     int16_t CursorChannel = 512;
     int16_t SelectedNuclide = 0; // 0-based position in the nuclide list
+    float KevPerChannel = 1;
+    int16_t WindowLow = 0;  // nuclide window as summed by the last drawing, within 1..1024
+    int16_t WindowHigh = 0;
 };
 
 // Repeated-measurement settings (OPAK.CFG) and state.
