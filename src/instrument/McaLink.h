@@ -1,0 +1,72 @@
+#pragma once
+
+#include "instrument/SerialPort.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct Services;
+class DemoInstrument;
+
+// The instrument link: the one way to talk to the MCA. Every exchange goes through
+// SendMcaCommand, one at a time; the state it reads and writes lives in AppState (McaSettings,
+// InstrumentState). In the demonstration build (DemoMode 1) commands are answered without the
+// port and SimulateSpectrum stands in for the spectrum replies.
+class McaLink {
+public:
+    static inline const QString LineSettings = QStringLiteral("115200,n,8,1");
+
+    McaLink(Services& services, SerialPortFactory portFactory);
+    ~McaLink();
+    McaLink(const McaLink&) = delete;
+    McaLink& operator=(const McaLink&) = delete;
+
+    // Sends a keyword of the command table ("GA", "CST", "GXT0", ...) or a literal command text,
+    // waits up to 3 s for the reply (letting events run) and parses it into the state.
+    // True when a complete reply arrived (always in the demonstration build).
+    // A command issued while another one waits for its reply is held back until that exchange
+    // has ended.
+    bool SendMcaCommand(const QString& name);
+
+    // Reopens the port of ActiveMca and brings the MCA into the program's settings; failures go
+    // to the status line.
+    void ConnectMca();
+
+    // The click of the MCA12 switch: access check, switch, warning prompt, ConnectMca.
+    // setCaption receives "MCA-1" or "MCA-2" as soon as the switch changes.
+    void SwitchMca(const std::function<void(const QString&)>& setCaption);
+    static QString McaSwitchCaption(int16_t activeMca);
+
+    // The port, for the connection, the hardware dialog and the exit sequence.
+    // OpenPort(n, settings) stores n and settings in CommPortNumber and CommSettings first.
+    bool OpenPort(int16_t portNumber, const QString& settings);
+    bool OpenPort(); // with CommPortNumber and CommSettings in force
+    void ClosePort();
+    bool IsPortOpen() const;
+    QString PortErrorString() const;
+
+    // Demonstration build: adds one randomly scaled copy of test.spk to RxSpectrum.
+    // False (state untouched) when test.spk is missing or short: a failed spectrum read.
+    bool SimulateSpectrum();
+
+    // True while an exchange waits for its reply.
+    bool ExchangeRunning() const;
+
+private:
+    struct Exchange;
+
+    void finishRunningExchange();
+    void serviceExchange(Exchange& exchange);
+    void reportPortFailure(const QString& description);
+    void parseReply(const QString& keyword, const QString& reply);
+    SerialPort& port();
+
+    Services& services_;
+    SerialPortFactory portFactory_;
+    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<DemoInstrument> demo_;
+    Exchange* running_ = nullptr;
+};
