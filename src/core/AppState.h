@@ -113,6 +113,27 @@ struct RepeatSettings {
     int32_t RepeatCount = 100;
 };
 
+// One row of the table Kit; SelectedKit is the copy of the chosen one (ID 0: none chosen).
+struct KitRecord {
+    int32_t ID = 0;
+    QString Nazev_Kitu;
+    int32_t Metoda = 0;
+    float Cistota = 0;
+    float Necistota = 0;
+    uint8_t Nuklid = 0; // 0-based position in the nuclide table
+    float Par_1 = 0;
+    float Par_2 = 0;
+    bool operator==(const KitRecord&) const = default;
+};
+
+// The kit register: the chosen kit, the number of the next save and the state of an ID swap.
+struct KitRegisterState {
+    KitRecord SelectedKit;
+    int32_t NewRecordId = 0;
+    int32_t SwapFirstId = 0;  // both 0: no swap in progress
+    int32_t SwapSecondId = 0; // -1 while the first kit is marked
+};
+
 struct AppState {
     ShellState shell;
     McaSettings mca;
@@ -120,4 +141,5 @@ struct AppState {
     PlotState plot;
     RepeatSettings repeat;
     QStringList MethodNames; // index = method code 0..13
+    KitRegisterState kits;
 };
