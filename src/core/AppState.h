@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -134,6 +135,41 @@ struct KitRegisterState {
     int32_t SwapSecondId = 0; // -1 while the first kit is marked
 };
 
+// One row of the table Result. CurrentResult is the row just stored or last picked in the results
+// list; a stored row keeps rates and limits, never a purity: every display evaluates it again.
+struct ResultRecord {
+    int32_t ID = 0;
+    QDateTime Datum_Mereni;
+    QString Uzivatel_M;
+    QString Nazev_Kitu; // as the measurement panel shows it: one space, then the kit's name
+    int32_t Metoda = 0;
+    QString Nuklid; // the nuclide's name, also after one space
+    float Spod_1 = 0;
+    float Spod_2 = 0;
+    float Spod_3 = 0;
+    float Horn_1 = 0;
+    float Horn_2 = 0;
+    float Horn_3 = 0;
+    float Cistota = 0;
+    float Necistota = 0;
+    float Par_1 = 0;
+    float Par_2 = 0;
+    float Pozadi = 0;
+    bool operator==(const ResultRecord&) const = default;
+};
+
+// The kit measurement: the background series, the answers of its dialogs, the current result.
+struct MeasurementState {
+    uint8_t BackgroundRepetitions = 3;
+    float BackgroundRate = 0; // kept from pass to pass until a new series replaces it
+    std::vector<int32_t> BackgroundSpectrum; // 0..1024, channel-wise sum of one series
+    uint8_t BackgroundChoice = 0;  // Form8: 1 "Start", 2 "Storno"
+    uint8_t SampleTimeChoice = 0;  // Form9
+    uint8_t ResultChoice = 0;      // Vysl: 1 "Ok", 2 "Opakovat měření"
+    uint8_t MultiResultChoice = 0; // Vysl_67 and Vysl_10
+    ResultRecord CurrentResult;
+};
+
 struct AppState {
     ShellState shell;
     McaSettings mca;
@@ -142,4 +178,5 @@ struct AppState {
     RepeatSettings repeat;
     QStringList MethodNames; // index = method code 0..13
     KitRegisterState kits;
+    MeasurementState measurement;
 };
