@@ -1,11 +1,39 @@
 #include "instrument/DemoInstrument.h"
 
 #include "core/AppState.h"
+#include "core/NumberText.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <limits>
 
 DemoInstrument::DemoInstrument(QString programFolder, std::mt19937::result_type seed)
     : programFolder_(std::move(programFolder)), random_(seed) {}
 
 bool DemoInstrument::SimulateSpectrum(InstrumentState& state) {
-    (void)state;
-    return false;
+    // The whole file is read before anything changes, so a short or unreadable file leaves the
+    // spectrum as it was.
+    QFile file(programFolder_ + u'/' + FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(MinimumFileSize);
+    if (bytes.size() < MinimumFileSize)
+        return false;
+
+    // Offset 0: channel count (read, not used); offset 2: a field not used; offset 6: channel 0.
+    state.ChannelCount = InstrumentState::Channels;
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    int64_t total = 0;
+    const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
+    for (int i = 1; i <= InstrumentState::Channels; ++i) {
+        const double stored = double(qFromLittleEndian<qint32>(data + 6 + 4 * i));
+        const double r = uniform(random_);
+        int32_t& channel = state.RxSpectrum[size_t(i)];
+        channel = NumberText::RoundHalfEven(double(channel) + stored / (100.0 * r + 1.0));
+        total += channel;
+    }
+    state.TotalCounts = int32_t(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+    return true;
 }

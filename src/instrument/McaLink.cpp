@@ -1,10 +1,41 @@
 #include "instrument/McaLink.h"
 
 #include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
 #include "core/Services.h"
+#include "core/TextFile.h"
 #include "instrument/DemoInstrument.h"
+#include "instrument/McaProtocol.h"
 
-struct McaLink::Exchange {};
+#include <QColor>
+
+namespace {
+
+constexpr double ReplyTimeoutSeconds = 3.0;
+// A full spectrum reply is about 6 KB (11 KB with ten-digit counts); anything far beyond that is
+// a runaway stream, and waiting on it would only grow memory.
+constexpr qsizetype MaxReplyChars = 64 * 1024;
+
+QString communicationWarning(const char* command) {
+    return QStringLiteral("POZOR, chyba při komunikaci s MCA ! (%1)").arg(QLatin1String(command));
+}
+
+} // namespace
+
+// One command on the line, from the write to the end of its reply wait. It lives on the stack of
+// the SendMcaCommand that wrote it; running_ points to it while it waits.
+struct McaLink::Exchange {
+    QString keyword;
+    double start = 0;
+    bool done = false;
+    bool answered = false;
+    // The shared buffers as this exchange left them, to hand back to its caller when a
+    // held-back command has used them in the meantime.
+    QString frame;
+    QString rxBuffer;
+    QString replyText;
+};
 
 McaLink::McaLink(Services& services, SerialPortFactory portFactory)
     : services_(services), portFactory_(std::move(portFactory)),
@@ -12,19 +43,248 @@ McaLink::McaLink(Services& services, SerialPortFactory portFactory)
 
 McaLink::~McaLink() = default;
 
-bool McaLink::SendMcaCommand(const QString& name) {
-    (void)name;
-    return services_.state.shell.DemoMode == 1;
+SerialPort& McaLink::port() {
+    if (!port_)
+        port_ = portFactory_();
+    return *port_;
 }
 
-void McaLink::ConnectMca() {}
+bool McaLink::ExchangeRunning() const {
+    return running_ != nullptr;
+}
 
-void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
-    (void)setCaption;
+void McaLink::finishRunningExchange() {
+    // Single thread: the command that waits here sits on top of the running one's stack frame,
+    // so it has to carry that exchange to its end itself.
+    while (running_) {
+        services_.clock.letEventsRun();
+        if (running_)
+            serviceExchange(*running_);
+    }
+}
+
+void McaLink::serviceExchange(Exchange& ex) {
+    InstrumentState& st = services_.state.instrument;
+    auto finish = [&](bool answered) {
+        ex.done = true;
+        ex.answered = answered;
+        ex.frame = st.CommandFrame;
+        ex.rxBuffer = st.RxBuffer;
+        ex.replyText = st.ReplyText;
+        if (running_ == &ex)
+            running_ = nullptr;
+    };
+    SerialPort& p = port();
+    if (!p.isOpen()) {
+        // The port closed itself under the exchange: the adapter or the far end went away.
+        finish(false);
+        reportPortFailure(p.errorString());
+        return;
+    }
+    if (p.bytesWaiting() > 0) {
+        st.RxBuffer = TextFile::Decode(p.readAll());
+        const bool complete = McaProtocol::AccumulateReply(st.RxBuffer, st.ReplyText);
+        if (complete) {
+            finish(true);
+            parseReply(ex.keyword, st.RxBuffer);
+            ex.rxBuffer = st.RxBuffer;
+            return;
+        }
+        if (st.ReplyText.size() > MaxReplyChars) {
+            st.ReplyText.clear();
+            finish(false);
+            return;
+        }
+    }
+    if (services_.clock.elapsedSeconds() - ex.start >= ReplyTimeoutSeconds)
+        finish(false);
+}
+
+bool McaLink::SendMcaCommand(const QString& name) {
+    finishRunningExchange();
+
+    AppState& state = services_.state;
+    InstrumentState& st = state.instrument;
+    st.RxBuffer.clear();
+    const McaProtocol::Command command = McaProtocol::BuildCommand(name, state.mca, st.McaAddress);
+    st.CommandFrame = command.frame;
+    if (!command.lastCommandText.isEmpty())
+        st.LastCommandText = command.lastCommandText;
+    if (command.stateBefore >= 0)
+        st.McaState = command.stateBefore;
+
+    if (state.shell.DemoMode == 1)
+        return true;
+
+    SerialPort& p = port();
+    if (!p.isOpen() && !OpenPort()) {
+        reportPortFailure(p.errorString());
+        return false;
+    }
+    if (!p.write(TextFile::Encode(st.CommandFrame))) {
+        reportPortFailure(p.errorString());
+        return false;
+    }
+    st.RxBuffer.clear();
+    st.ReplyText.clear();
+
+    Exchange ex;
+    ex.keyword = name;
+    ex.start = services_.clock.elapsedSeconds();
+    running_ = &ex;
+    while (!ex.done) {
+        services_.clock.letEventsRun();
+        if (running_ == &ex)
+            serviceExchange(ex);
+    }
+    // A command held back behind this one may have used the shared buffers since; the caller
+    // reads its own exchange from them (the hardware log shows frame and reply).
+    st.CommandFrame = ex.frame;
+    st.RxBuffer = ex.rxBuffer;
+    st.ReplyText = ex.replyText;
+    return ex.answered;
+}
+
+void McaLink::reportPortFailure(const QString& description) {
+    services_.status.ShowStatusMessage(QStringLiteral("Chyba komunikace...") + description, 1);
+    services_.clock.waitSeconds(1.2);
+}
+
+void McaLink::parseReply(const QString& keyword, const QString& reply) {
+    using McaProtocol::ReplyKind;
+    AppState& state = services_.state;
+    InstrumentState& st = state.instrument;
+    const McaProtocol::Command command =
+        McaProtocol::BuildCommand(keyword, state.mca, st.McaAddress);
+    switch (command.reply) {
+    case ReplyKind::None:
+        break;
+    case ReplyKind::Address:
+        st.McaAddress = McaProtocol::ParseAddress(reply);
+        break;
+    case ReplyKind::Spectrum:
+        McaProtocol::ParseSpectrum(reply, st.McaAddress, st);
+        break;
+    case ReplyKind::Start: {
+        const McaProtocol::StartReply r = McaProtocol::ParseStartReply(reply);
+        using Outcome = McaProtocol::StartReply::Outcome;
+        if (r.outcome == Outcome::Refused) {
+            services_.dialogs.PromptModeless(PromptSpec::Notice(
+                QStringLiteral("Chyba"),
+                QStringLiteral("Nastala chyba při startu měření.\r\nKód chyby : ") + r.errorCode));
+            st.McaState = 0;
+        } else if (r.outcome == Outcome::Busy) {
+            services_.dialogs.PromptModeless(PromptSpec::Notice(
+                QStringLiteral("Pozor"),
+                QStringLiteral("Měření již probíhá.\r\nMusíte nejdříve provézt STOP měření. ")));
+            st.McaState = 0;
+        } else {
+            st.McaState = 1;
+        }
+        break;
+    }
+    case ReplyKind::Stop:
+        if (McaProtocol::StopFoundNoCount(reply))
+            services_.dialogs.PromptModeless(PromptSpec::Notice(
+                QStringLiteral("Pozor"), QStringLiteral("Měření již NEprobíhá.")));
+        st.McaState = 0;
+        break;
+    case ReplyKind::Status:
+        if (const auto counting = McaProtocol::ParseStatusReply(reply))
+            st.McaState = *counting ? 1 : 0;
+        break;
+    case ReplyKind::CalibrationStatus:
+        if (const auto s = McaProtocol::ParseCalibrationStatus(reply)) {
+            st.CalibStatus = s->status;
+            st.CalibResult = s->result;
+            st.CalibPeakText = s->peak;
+            st.CalibGainChangeText = s->gainChange;
+            services_.dialogs.PromptModeless(PromptSpec::Notice(
+                QStringLiteral("Informace"),
+                QStringLiteral("Stav kalibrace\r\nStatus = ") + s->status +
+                    QStringLiteral("\r\nFlaf = ") + s->result + QStringLiteral("\r\nPik_S = ") +
+                    s->peak + QStringLiteral("\r\nZměna zesílení = ") + s->gainChange));
+        }
+        break;
+    case ReplyKind::Settings: {
+        McaSettings& mca = state.mca;
+        if (mca.ActiveMca != 1 && mca.ActiveMca != 2)
+            break;
+        const size_t n = size_t(mca.ActiveMca);
+        const McaProtocol::SettingsReply s = McaProtocol::ParseSettingsReply(reply);
+        if (s.lld)
+            mca.LldThreshold[n] = *s.lld;
+        if (s.uld)
+            mca.UldThreshold[n] = *s.uld;
+        if (s.minCurrent)
+            mca.MinCurrent[n] = *s.minCurrent;
+        if (s.gain)
+            mca.Gain[n] = *s.gain;
+        if (s.highVoltage)
+            mca.HighVoltage[n] = *s.highVoltage;
+        break;
+    }
+    }
+}
+
+void McaLink::ConnectMca() {
+    AppState& state = services_.state;
+    Clock& clock = services_.clock;
+    StatusLine& status = services_.status;
+
+    if (IsPortOpen())
+        ClosePort();
+    clock.waitSeconds(0.1);
+    OpenPort(state.mca.ActiveMca, LineSettings); // a failure shows up as an unanswered "GA"
+    clock.waitSeconds(0.15);
+
+    if (!SendMcaCommand(QStringLiteral("GA"))) {
+        status.ShowStatusMessage(communicationWarning("GA"), 2);
+        clock.waitSeconds(2.2);
+        return;
+    }
+    state.instrument.McaConnected = -1;
+    if (!SendMcaCommand(QStringLiteral("RES"))) {
+        status.ShowStatusMessage(communicationWarning("RES"), 2);
+        return;
+    }
+    if (!SendMcaCommand(QStringLiteral("RINV1"))) {
+        status.ShowStatusMessage(communicationWarning("RINV"), 2);
+        clock.waitSeconds(2.2);
+    }
+    if (!SendMcaCommand(McaProtocol::CombinedSettingsCommand(state.mca))) {
+        status.ShowStatusMessage(communicationWarning("HV"), 2);
+        clock.waitSeconds(2.2);
+    }
 }
 
 QString McaLink::McaSwitchCaption(int16_t activeMca) {
     return activeMca == 2 ? QStringLiteral("MCA-2") : QStringLiteral("MCA-1");
+}
+
+void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
+    AppState& state = services_.state;
+    if (state.shell.CurrentUserIndex == 0) {
+        services_.dialogs.NoRights();
+        return;
+    }
+    int16_t& active = state.mca.ActiveMca;
+    if (active == 1 || active == 2) {
+        active = active == 1 ? 2 : 1;
+        if (setCaption)
+            setCaption(McaSwitchCaption(active));
+    }
+    state.shell.PromptResult = 0;
+    PromptSpec warning =
+        PromptSpec::Notice(QStringLiteral("Upozornění"),
+                           QStringLiteral("\r\nJe navolena trasa MCA- ") + QString::number(active) +
+                               QStringLiteral("\r\n zkontrolujte připojený detektor !"));
+    warning.background = QColor(255, 192, 192);
+    services_.dialogs.PromptModeless(warning);
+    state.instrument.McaState = 0;
+    while (state.shell.PromptResult != 1)
+        services_.clock.letEventsRun();
+    ConnectMca();
 }
 
 bool McaLink::OpenPort(int16_t portNumber, const QString& settings) {
@@ -33,9 +293,28 @@ bool McaLink::OpenPort(int16_t portNumber, const QString& settings) {
     return OpenPort();
 }
 
-bool McaLink::OpenPort() { return false; }
-void McaLink::ClosePort() {}
-bool McaLink::IsPortOpen() const { return false; }
-QString McaLink::PortErrorString() const { return {}; }
-bool McaLink::SimulateSpectrum() { return demo_->SimulateSpectrum(services_.state.instrument); }
-bool McaLink::ExchangeRunning() const { return running_ != nullptr; }
+bool McaLink::OpenPort() {
+    finishRunningExchange();
+    SerialPort& p = port();
+    if (p.isOpen())
+        p.close();
+    return p.open(services_.state.mca.CommPortNumber, services_.state.mca.CommSettings);
+}
+
+void McaLink::ClosePort() {
+    finishRunningExchange();
+    if (port_ && port_->isOpen())
+        port_->close();
+}
+
+bool McaLink::IsPortOpen() const {
+    return port_ && port_->isOpen();
+}
+
+QString McaLink::PortErrorString() const {
+    return port_ ? port_->errorString() : QString();
+}
+
+bool McaLink::SimulateSpectrum() {
+    return demo_->SimulateSpectrum(services_.state.instrument);
+}
