@@ -1,0 +1,222 @@
+#include "records/KitTable.h"
+
+#include "records/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+
+void setError(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+}
+
+bool fail(QString* error, const QSqlQuery& query) {
+    setError(error, query.lastError().text());
+    return false;
+}
+
+float toFloat(const QVariant& value) { return value.isNull() ? 0.0f : value.toFloat(); }
+
+void bindKit(QSqlQuery& query, const KitRecord& kit) {
+    query.bindValue(QStringLiteral(":id"), kit.ID);
+    query.bindValue(QStringLiteral(":name"), kit.Nazev_Kitu.left(KitTable::MaxNameLength));
+    query.bindValue(QStringLiteral(":method"), kit.Metoda);
+    query.bindValue(QStringLiteral(":nuclide"), int(kit.Nuklid));
+    query.bindValue(QStringLiteral(":c"), double(kit.Cistota));
+    query.bindValue(QStringLiteral(":n"), double(kit.Necistota));
+    query.bindValue(QStringLiteral(":p1"), double(kit.Par_1));
+    query.bindValue(QStringLiteral(":p2"), double(kit.Par_2));
+}
+
+} // namespace
+
+KitTable::KitTable(Database& db) : db_(db) {}
+
+bool KitTable::ready(QString* error) const {
+    if (db_.isOpen())
+        return true;
+    setError(error, QStringLiteral("Databáze kitů není k dispozici."));
+    return false;
+}
+
+KitRecord KitTable::FromValues(const QStringList& columns, const QVariantList& values) {
+    KitRecord kit;
+    for (int i = 0; i < columns.size() && i < values.size(); ++i) {
+        const QString& c = columns[i];
+        const QVariant& v = values[i];
+        if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            kit.ID = v.toInt();
+        else if (c.compare(QLatin1String("Nazev_Kitu"), Qt::CaseInsensitive) == 0)
+            kit.Nazev_Kitu = v.toString();
+        else if (c.compare(QLatin1String("Metoda"), Qt::CaseInsensitive) == 0)
+            kit.Metoda = v.toInt();
+        else if (c.compare(QLatin1String("Nuklid"), Qt::CaseInsensitive) == 0)
+            kit.Nuklid = uint8_t(std::clamp(v.toInt(), 0, 255));
+        else if (c.compare(QLatin1String("Cistota"), Qt::CaseInsensitive) == 0)
+            kit.Cistota = toFloat(v);
+        else if (c.compare(QLatin1String("Necistota"), Qt::CaseInsensitive) == 0)
+            kit.Necistota = toFloat(v);
+        else if (c.compare(QLatin1String("Par_1"), Qt::CaseInsensitive) == 0)
+            kit.Par_1 = toFloat(v);
+        else if (c.compare(QLatin1String("Par_2"), Qt::CaseInsensitive) == 0)
+            kit.Par_2 = toFloat(v);
+    }
+    return kit;
+}
+
+KitTable::Listing KitTable::LoadAll() const {
+    Listing listing;
+    if (!ready(&listing.error))
+        return listing;
+    QSqlQuery query(db_.handle());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT * FROM Kit ORDER BY ID, rowid"))) {
+        listing.error = query.lastError().text();
+        return listing;
+    }
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        listing.columns << record.fieldName(i);
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            values << query.value(i);
+        listing.kits.push_back(FromValues(listing.columns, values));
+        listing.rows.push_back(std::move(values));
+    }
+    if (query.lastError().isValid()) {
+        listing.error = query.lastError().text();
+        return listing;
+    }
+    listing.ok = true;
+    return listing;
+}
+
+std::optional<KitTable::Row> KitTable::Find(int32_t id, QString* error) const {
+    if (!ready(error))
+        return std::nullopt;
+    QSqlQuery query(db_.handle());
+    query.prepare(QStringLiteral("SELECT rowid, * FROM Kit WHERE ID = :id ORDER BY rowid LIMIT 1"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec()) {
+        fail(error, query);
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    const QSqlRecord record = query.record();
+    QStringList columns;
+    QVariantList values;
+    for (int i = 1; i < record.count(); ++i) {
+        columns << record.fieldName(i);
+        values << query.value(i);
+    }
+    return Row{query.value(0).toLongLong(), FromValues(columns, values)};
+}
+
+int KitTable::Count(QString* error) const {
+    if (!ready(error))
+        return -1;
+    QSqlQuery query(db_.handle());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM Kit")) || !query.next()) {
+        fail(error, query);
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+int32_t KitTable::NextId(QString* error) const {
+    if (!ready(error))
+        return 1;
+    QSqlQuery query(db_.handle());
+    if (!query.exec(QStringLiteral("SELECT MAX(ID) FROM Kit")) || !query.next()) {
+        fail(error, query);
+        return 1;
+    }
+    const QVariant last = query.value(0);
+    return last.isNull() ? 1 : std::max(last.toInt(), 0) + 1;
+}
+
+bool KitTable::Insert(const KitRecord& kit, QString* error) {
+    if (!ready(error))
+        return false;
+    QSqlQuery query(db_.handle());
+    query.prepare(QStringLiteral(
+        "INSERT INTO Kit (ID, Nazev_Kitu, Metoda, Nuklid, Cistota, Necistota, Par_1, Par_2) "
+        "VALUES (:id, :name, :method, :nuclide, :c, :n, :p1, :p2)"));
+    bindKit(query, kit);
+    return query.exec() || fail(error, query);
+}
+
+bool KitTable::Update(qint64 rowId, const KitRecord& kit, QString* error) {
+    if (!ready(error))
+        return false;
+    QSqlQuery query(db_.handle());
+    query.prepare(QStringLiteral(
+        "UPDATE Kit SET ID = :id, Nazev_Kitu = :name, Metoda = :method, Nuklid = :nuclide, "
+        "Cistota = :c, Necistota = :n, Par_1 = :p1, Par_2 = :p2 WHERE rowid = :rowid"));
+    bindKit(query, kit);
+    query.bindValue(QStringLiteral(":rowid"), rowId);
+    if (!query.exec())
+        return fail(error, query);
+    if (query.numRowsAffected() != 1) {
+        setError(error, QStringLiteral("Záznam kitu již v databázi není."));
+        return false;
+    }
+    return true;
+}
+
+bool KitTable::Remove(qint64 rowId, QString* error) {
+    if (!ready(error))
+        return false;
+    QSqlQuery query(db_.handle());
+    query.prepare(QStringLiteral("DELETE FROM Kit WHERE rowid = :rowid"));
+    query.bindValue(QStringLiteral(":rowid"), rowId);
+    return query.exec() || fail(error, query);
+}
+
+bool KitTable::SwapIds(int32_t first, int32_t second, QString* error) {
+    if (!ready(error))
+        return false;
+    if (first == second)
+        return true;
+    // Both rows are found before either changes, so the swap needs no temporary number.
+    QString findError;
+    const std::optional<Row> a = Find(first, &findError);
+    const std::optional<Row> b = Find(second, &findError);
+    if (!findError.isEmpty()) {
+        setError(error, findError);
+        return false;
+    }
+    if (!a && !b)
+        return true;
+    QSqlDatabase handle = db_.handle();
+    if (!handle.transaction()) {
+        setError(error, handle.lastError().text());
+        return false;
+    }
+    auto renumber = [&](const Row& row, int32_t id) {
+        QSqlQuery query(handle);
+        query.prepare(QStringLiteral("UPDATE Kit SET ID = :id WHERE rowid = :rowid"));
+        query.bindValue(QStringLiteral(":id"), id);
+        query.bindValue(QStringLiteral(":rowid"), row.rowId);
+        return query.exec() || fail(error, query);
+    };
+    const bool ok = (!a || renumber(*a, second)) && (!b || renumber(*b, first));
+    if (!ok) {
+        handle.rollback();
+        return false;
+    }
+    if (!handle.commit()) {
+        setError(error, handle.lastError().text());
+        handle.rollback();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/AppState.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+// The statements of the kit register on the table Kit (Data1). Values always go in as bound
+// parameters. A row is changed or deleted by its rowid, so two rows that happen to share a kit
+// number are never changed together.
+class KitTable {
+public:
+    explicit KitTable(Database& db);
+
+    // "Select * from Kit order by ID": the column names and the raw values in table order.
+    struct Listing {
+        bool ok = false;
+        QString error;
+        QStringList columns;
+        std::vector<QVariantList> rows;
+        std::vector<KitRecord> kits; // the same rows as records
+    };
+    Listing LoadAll() const;
+
+    struct Row {
+        qint64 rowId = 0;
+        KitRecord kit;
+    };
+    // The first row with that number; nothing when there is none or on an error.
+    std::optional<Row> Find(int32_t id, QString* error = nullptr) const;
+    // Number of rows; -1 on an error.
+    int Count(QString* error = nullptr) const;
+    // The number of the next new kit: 1 in an empty table, otherwise the highest number + 1.
+    int32_t NextId(QString* error = nullptr) const;
+
+    bool Insert(const KitRecord& kit, QString* error = nullptr);
+    bool Update(qint64 rowId, const KitRecord& kit, QString* error = nullptr);
+    bool Remove(qint64 rowId, QString* error = nullptr);
+    // Gives the kit numbered `first` the number `second` and the other way round, in one
+    // transaction. A number without a row is skipped.
+    bool SwapIds(int32_t first, int32_t second, QString* error = nullptr);
+
+    // How a value from the table becomes a field of the record.
+    static KitRecord FromValues(const QStringList& columns, const QVariantList& values);
+
+    static constexpr int MaxNameLength = 50;
+
+private:
+    bool ready(QString* error) const;
+    Database& db_;
+};
