@@ -1,0 +1,213 @@
+#include "spectrum/ServiceScreen.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/NumberText.h"
+#include "core/Services.h"
+#include "instrument/McaLink.h"
+#include "spectrum/SpectrumExport.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+int16_t ToChannelField(double value) {
+    return int16_t(std::clamp(NumberText::RoundHalfEven(value), -32768, 32767));
+}
+
+} // namespace
+
+ServiceScreen::ServiceScreen(Services& services, McaLink& link, ServiceView& view)
+    : services_(services), link_(link), view_(view), acquisition_(services, link, view),
+      keyCaption_([](int key) { return QString(QChar(key)); }) {}
+
+void ServiceScreen::setKeyCaption(std::function<QString(int)> keyCaption) {
+    keyCaption_ = std::move(keyCaption);
+}
+
+void ServiceScreen::setWriteConfig(std::function<void()> writeConfig) {
+    writeConfig_ = std::move(writeConfig);
+}
+
+float& ServiceScreen::ActiveHighVoltage() {
+    auto& mca = services_.state.mca;
+    return mca.HighVoltage[size_t(std::clamp<int>(mca.ActiveMca, 1, 2))];
+}
+
+void ServiceScreen::FillFields() {
+    const auto& mca = services_.state.mca;
+    view_.SetFieldText(1, NumberText::PlainDecimal(ActiveHighVoltage()));
+    view_.SetFieldText(2, QString::number(mca.PeakRight));
+    view_.SetFieldText(3, QString::number(mca.PeakCentre));
+    view_.SetFieldText(4, QString::number(mca.PeakLeft));
+    view_.SetFieldText(5, QString::number(mca.CountTime));
+}
+
+void ServiceScreen::Open() {
+    auto& state = services_.state;
+    auto& inst = state.instrument;
+    // A panel opened anew is at full height and edits nothing.
+    if (state.shell.ServiceEditing != 0) {
+        state.shell.ServiceEditing = 0;
+        view_.SetEditingLayout(false, state.shell.ServiceFieldIndex);
+    }
+    inst.RxSpectrum.fill(0);
+    inst.FinalSpectrum.fill(0);
+    view_.DrawServicePlot();
+    FillFields();
+    if (state.mca.Fwhm < 1)
+        state.mca.Fwhm = 50;
+    view_.ShowPanel();
+    const bool connected = inst.McaConnected != 0;
+    for (int index : {12, 14, 15, 16, 17})
+        view_.SetCommandEnabled(index, connected);
+    if (connected && inst.McaState == 0) {
+        view_.SetCommandEnabled(12, true);
+        view_.SetCommandEnabled(15, false);
+    }
+}
+
+void ServiceScreen::Start() {
+    services_.state.mca.CountTime =
+        NumberText::RoundHalfEven(NumberText::LeadingNumber(view_.FieldText(5)));
+    acquisition_.RunAcquisition();
+}
+
+void ServiceScreen::Stop() {
+    if (link_.SendMcaCommand(QStringLiteral("CSP")))
+        AcquisitionCycle::LockCommands(view_, false);
+}
+
+void ServiceScreen::AppendExchange(bool closingLineEnd) {
+    const auto& inst = services_.state.instrument;
+    QString text = CrLf + inst.LastCommandText + CrLf + inst.CommandFrame + CrLf + inst.ReplyText;
+    if (closingLineEnd)
+        text += CrLf;
+    view_.AppendHardwareLog(text);
+}
+
+void ServiceScreen::InfoHw() {
+    if (!link_.SendMcaCommand(QStringLiteral("GA")))
+        return;
+    view_.OpenHardwareLog();
+    AppendExchange(true);
+    if (link_.SendMcaCommand(QStringLiteral("GS")))
+        AppendExchange(true);
+    if (link_.SendMcaCommand(QStringLiteral("GN;HW")))
+        AppendExchange(false);
+}
+
+void ServiceScreen::ExportSpectrum() {
+    auto& state = services_.state;
+    auto& inst = state.instrument;
+    inst.RxSpectrum.fill(0);
+    if (!link_.SendMcaCommand(QStringLiteral("GXT1"))) {
+        services_.dialogs.MessageBox(MessageIcon::Error, QStringLiteral("Chyba při čtení spektra !"));
+        return;
+    }
+    inst.FinalSpectrum = inst.RxSpectrum;
+    // The demonstration build has no final spectrum of its own: the simulated one is written.
+    if (state.shell.DemoMode != 1)
+        inst.ShownSpectrum.assign(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end());
+    view_.DrawServicePlot();
+    view_.ShowCountLabels(AcquisitionCycle::TimeLabel(inst.RealTime, inst.LiveTime),
+                          AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
+
+    const QDateTime now = services_.clock.now();
+    const QByteArray content =
+        SpectrumExport::Content(inst.RealTime, inst.LiveTime, inst.ShownSpectrum, inst.ChannelCount);
+    const auto written = SpectrumExport::Write(services_.programFolder, now, content);
+    if (!written.ok) {
+        services_.dialogs.MessageBox(MessageIcon::Error, SpectrumExport::FailedMessage(written));
+        return;
+    }
+    services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
+                                                SpectrumExport::SavedNotice(written.fileName)));
+}
+
+void ServiceScreen::FieldFocused(int field) {
+    services_.state.shell.ServiceFieldIndex = int16_t(field);
+    services_.state.shell.ActiveKitField = 0;
+    view_.FocusField(field);
+}
+
+void ServiceScreen::FieldDoubleClicked(int field) {
+    auto& shell = services_.state.shell;
+    if (shell.ServiceEditing == 0) {
+        view_.SetEditingLayout(true, field);
+        view_.SetToolbarEnabled(1);
+        shell.ServiceEditing = -1;
+        return;
+    }
+    AcceptFields(field);
+    if (field == 1 && link_.SendMcaCommand(QStringLiteral("VN")))
+        ReportHighVoltageSet();
+}
+
+void ServiceScreen::ReportHighVoltageSet() {
+    services_.dialogs.MessageBox(MessageIcon::Warning,
+                                 QStringLiteral("POZOR, VN nastaveno U = ") +
+                                     NumberText::PlainDecimal(ActiveHighVoltage()) +
+                                     QStringLiteral(" [V]"));
+}
+
+void ServiceScreen::AcceptFields(int field) {
+    auto& state = services_.state;
+    auto& mca = state.mca;
+    view_.SetEditingLayout(false, field);
+    state.shell.ServiceEditing = 0;
+    auto value = [this](int f) { return NumberText::LeadingNumber(view_.FieldText(f)); };
+    ActiveHighVoltage() = float(value(1));
+    mca.PeakRight = ToChannelField(value(2));
+    mca.PeakCentre = ToChannelField(value(3));
+    mca.PeakLeft = ToChannelField(value(4));
+    mca.CountTime = NumberText::RoundHalfEven(value(5));
+    if (writeConfig_)
+        writeConfig_();
+    view_.SetToolbarEnabled(1);
+}
+
+void ServiceScreen::RestoreFields(int field) {
+    view_.SetEditingLayout(false, field);
+    services_.state.shell.ServiceEditing = 0;
+    FillFields();
+    view_.SetToolbarEnabled(1);
+}
+
+void ServiceScreen::ServiceFieldKeyPress(int field, int keyCode) {
+    if (field < 1 || field > 5)
+        return;
+    const bool digit = keyCode >= '0' && keyCode <= '9';
+    switch (keyCode) {
+    case KeyBackspace: {
+        QString text = view_.FieldText(field);
+        text.chop(1);
+        view_.SetFieldText(field, text);
+        break;
+    }
+    case KeyTab:
+        break;
+    case KeyEnter:
+        AcceptFields(field);
+        if (services_.state.shell.ServiceFieldIndex == 1) {
+            if (link_.SendMcaCommand(QStringLiteral("VN")))
+                ReportHighVoltageSet();
+            else
+                services_.dialogs.MessageBox(MessageIcon::Error,
+                                             QStringLiteral("POZOR, VN nenastaveno !"));
+        }
+        break;
+    case KeyEscape:
+        RestoreFields(field);
+        break;
+    default:
+        if (!digit && keyCode != KeyPoint)
+            return;
+        view_.SetFieldText(field, view_.FieldText(field) + keyCaption_(keyCode));
+        break;
+    }
+    view_.FocusField(field);
+}

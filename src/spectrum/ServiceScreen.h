@@ -1,0 +1,59 @@
+#pragma once
+
+#include "spectrum/AcquisitionCycle.h"
+#include "spectrum/ServiceView.h"
+
+#include <QString>
+
+#include <functional>
+
+struct Services;
+class McaLink;
+
+// The commands of the service panel Graf_P: opening it, the control measurement ("Start",
+// "Stop"), "Info HW", the spectrum export ("Spektrum") and the editing of the five instrument
+// fields Text1s(1..5). The widgets forward their events here; the on-screen keyboard calls
+// ServiceFieldKeyPress directly.
+class ServiceScreen {
+public:
+    // Key codes the field handler takes.
+    enum Key { KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeyPoint = 46 };
+
+    ServiceScreen(Services& services, McaLink& link, ServiceView& view);
+
+    void Open();           // "Servis MCA" (lvButtons_H1(2)): always anew
+    void Start();          // lvButtons_H1(12)
+    void Stop();           // lvButtons_H1(15)
+    void InfoHw();         // lvButtons_H1(17)
+    void ExportSpectrum(); // lvButtons_H1(16)
+
+    void FieldFocused(int field);
+    void FieldDoubleClicked(int field);
+    // The key handler of the fields, for the hardware keyboard and the on-screen keyboard.
+    void ServiceFieldKeyPress(int field, int keyCode);
+
+    // The caption of the on-screen key with the given code, which a digit or "." appends
+    // (the keyboard's Czech layout puts letters on the digit keys). Default: the character.
+    void setKeyCaption(std::function<QString(int)> keyCaption);
+    // Stores the instrument configuration (MCA.CFG) after the fields were accepted.
+    void setWriteConfig(std::function<void()> writeConfig);
+
+    AcquisitionCycle& acquisition() { return acquisition_; }
+
+    // The stored values into the fields, as opening the panel and Esc show them.
+    void FillFields();
+
+private:
+    void AcceptFields(int field);
+    void RestoreFields(int field);
+    void ReportHighVoltageSet();
+    void AppendExchange(bool closingLineEnd);
+    float& ActiveHighVoltage();
+
+    Services& services_;
+    McaLink& link_;
+    ServiceView& view_;
+    AcquisitionCycle acquisition_;
+    std::function<QString(int)> keyCaption_;
+    std::function<void()> writeConfig_;
+};
