@@ -1,1 +1,303 @@
 #include "shell/ui/MainWindow.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "shell/AccessRights.h"
+#include "shell/ui/ToolIcons.h"
+#include "ui/Buttons.h"
+#include "ui/Screen.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+
+using Screen::Twips;
+using Screen::TwipsRect;
+
+namespace {
+
+const QColor kTitleText(40, 140, 90);
+
+const char* PanelName(MainWindow::Panel p) {
+    switch (p) {
+    case MainWindow::Panel::Hlavni:
+        return "Hlavni";
+    case MainWindow::Panel::Mer_P:
+        return "Mer_P";
+    case MainWindow::Panel::Graf_P:
+        return "Graf_P";
+    case MainWindow::Panel::Vys_list:
+        return "Vys_list";
+    case MainWindow::Panel::klav:
+        return "klav";
+    }
+    return "";
+}
+
+// The clock shows day/month/year with the system's date separator (a full stop in Czech).
+QString DateSeparator() {
+    const QString sample = QLocale().toString(QDate(2001, 11, 22), QLocale::ShortFormat);
+    for (QChar c : sample)
+        if (!c.isDigit() && !c.isSpace())
+            return QString(c);
+    return QStringLiteral(".");
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppState& state, Clock& clock, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), state_(state), clock_(clock), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Tavorin"));
+    setFixedSize(Twips(12000), Twips(9000));
+    Screen::SetBackground(this, Screen::LightGreen);
+    setFont(Screen::UiFont(10));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    buildTitleArea();
+    buildWorkArea();
+    buildToolbar();
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("Label11"));
+    status_->setGeometry(TwipsRect(120, 8640, 10815, 375));
+    status_->setAlignment(Qt::AlignCenter);
+    status_->setFont(Screen::UiFont(12, true));
+    Screen::SetBackground(status_, Qt::red);
+    Screen::SetTextColour(status_, Qt::yellow);
+    status_->hide();
+
+    timer2_ = clock_.createTimer(this);
+    connect(timer2_.get(), &ClockTimer::timeout, this, [this] {
+        timer2_->stop();
+        status_->hide();
+    });
+    timer1_ = clock_.createTimer(this);
+    connect(timer1_.get(), &ClockTimer::timeout, this, &MainWindow::tickClock);
+    timer1_->start(1000);
+    tickClock();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildTitleArea() {
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setGeometry(TwipsRect(120, 60, 840, 840));
+    logo->setPixmap(ToolIcons::Logo(Twips(840)));
+
+    auto* title = new QLabel(QStringLiteral("Měření čistoty radiofarmak"), this);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setGeometry(TwipsRect(1080, 60, 6600, 540));
+    title->setFont(Screen::UiFont(20, true));
+    Screen::SetTextColour(title, kTitleText);
+
+    auto* version = new QLabel(this);
+    version->setObjectName(QStringLiteral("Label8"));
+    version->setGeometry(TwipsRect(1080, 600, 3000, 300));
+    version->setText(QStringLiteral("Tavorin ver.%1.%2.%3")
+                         .arg(TAVORIN_VERSION_MAJOR)
+                         .arg(TAVORIN_VERSION_MINOR)
+                         .arg(TAVORIN_VERSION_PATCH));
+    version->setFont(Screen::UiFont(8));
+
+    clock_Label_ = new QLabel(this);
+    clock_Label_->setObjectName(QStringLiteral("Cas_R"));
+    clock_Label_->setGeometry(TwipsRect(7800, 600, 2400, 300));
+    clock_Label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    clock_Label_->setFont(Screen::UiFont(10, true));
+    Screen::SetTextColour(clock_Label_, kTitleText);
+
+    auto* userLabel = new QLabel(QStringLiteral("Uživatel :"), this);
+    userLabel->setObjectName(QStringLiteral("Label9_0"));
+    userLabel->setGeometry(TwipsRect(4200, 600, 1100, 300));
+    userLabel->setFont(Screen::UiFont(10, true));
+    Screen::SetTextColour(userLabel, kTitleText);
+
+    userName_ = new QLineEdit(this);
+    userName_->setObjectName(QStringLiteral("Text2"));
+    userName_->setGeometry(TwipsRect(5300, 570, 2400, 345));
+    userName_->setFont(Screen::UiFont(10, true));
+    // The name changes only through a login: the box takes no keys.
+    userName_->setReadOnly(true);
+    userName_->setFocusPolicy(Qt::NoFocus);
+    userName_->setText(state_.shell.CurrentUserName);
+    Screen::SetBackground(userName_, Screen::LightGreen);
+
+    auto* mcaLabel = new QLabel(QStringLiteral("Stav MCA :"), this);
+    mcaLabel->setObjectName(QStringLiteral("Label9_1"));
+    mcaLabel->setGeometry(TwipsRect(12200, 600, 1100, 300)); // outside the visible width
+    Screen::SetTextColour(mcaLabel, kTitleText);
+    for (int i = 0; i < 2; ++i) {
+        auto* icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("Image2_%1").arg(i));
+        icon->setGeometry(TwipsRect(13400 + i * 400, 600, 300, 300));
+    }
+
+    mcaSwitch_ = Buttons::Make(this, QStringLiteral("MCA12"), QStringLiteral("MCA-1"),
+                               TwipsRect(10920, 60, 960, 840));
+    mcaSwitch_->setFont(Screen::UiFont(9, true));
+    connect(mcaSwitch_, &QPushButton::clicked, this, [this] {
+        if (!AccessRights::LoggedIn(state_.shell)) {
+            dialogs_.NoRights();
+            return;
+        }
+        if (mcaSwitchHandler_)
+            mcaSwitchHandler_();
+    });
+}
+
+void MainWindow::buildWorkArea() {
+    // The two shapes framing the work area.
+    auto* outer = new QFrame(this);
+    outer->setObjectName(QStringLiteral("Shape1"));
+    outer->setGeometry(TwipsRect(60, 900, 10820, 7720));
+    outer->setFrameStyle(QFrame::Box | QFrame::Plain);
+    outer->setLineWidth(2);
+    Screen::SetTextColour(outer, Screen::DarkGreen);
+
+    const MainWindow::Panel order[] = {Panel::Hlavni, Panel::Mer_P, Panel::Graf_P, Panel::Vys_list,
+                                       Panel::klav};
+    for (Panel p : order) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QString::fromLatin1(PanelName(p)));
+        frame->setGeometry(p == Panel::klav ? TwipsRect(360, 4560, 10200, 3855)
+                                            : TwipsRect(120, 960, 10700, 7620));
+        Screen::SetBackground(frame, Screen::DarkGreen);
+        Screen::SetTextColour(frame, Qt::white);
+        frame->hide();
+        panels_[size_t(p)] = frame;
+    }
+    panels_[size_t(Panel::Mer_P)]->move(Twips(120), Twips(1080));
+    panels_[size_t(Panel::Graf_P)]->move(Twips(240), Twips(1080));
+    panels_[size_t(Panel::Graf_P)]->resize(Twips(10580), Twips(7500));
+    panels_[size_t(Panel::Mer_P)]->resize(Twips(10700), Twips(7500));
+}
+
+QPushButton* MainWindow::makeToolButton(int index, const QString& toolTip, int topTwips) {
+    const int size = 855;
+    QPushButton* button =
+        Buttons::MakeRound(toolbar_, QStringLiteral("lvButtons_H1_%1").arg(index),
+                           ToolIcons::ForCommand(index), TwipsRect(60, topTwips, size, size),
+                           toolTip);
+    connect(button, &QPushButton::clicked, this, [this, index] { dispatch(index); });
+    buttons_[index] = button;
+    return button;
+}
+
+void MainWindow::buildToolbar() {
+    toolbar_ = new QWidget(this);
+    toolbar_->setObjectName(QStringLiteral("Picture1"));
+    toolbar_->setGeometry(TwipsRect(11000, 1160, 975, 7935));
+    makeToolButton(11, QStringLiteral("Měření kitu"), 0);
+    makeToolButton(2, QStringLiteral("Servis MCA"), 1000);
+    makeToolButton(10, QStringLiteral("Zobrazení nápovědy"), 2000);
+    makeToolButton(18, QStringLiteral("Zadání uživatele"), 3000);
+    makeToolButton(19, QStringLiteral("Výsledky měření"), 4000);
+    makeToolButton(0, QStringLiteral("Ukončení práce s programem"), 6540);
+}
+
+QFrame* MainWindow::panel(Panel which) const { return panels_[size_t(which)]; }
+
+void MainWindow::hideWorkPanels() {
+    panel(Panel::Hlavni)->hide();
+    panel(Panel::Vys_list)->hide();
+    panel(Panel::Mer_P)->hide();
+    panel(Panel::Graf_P)->hide();
+}
+
+QPushButton* MainWindow::addCommandButton(int index, QWidget* parent, const QString& caption,
+                                          const QString& toolTip, const QRect& geometryPx) {
+    QPushButton* button = Buttons::Make(parent, QStringLiteral("lvButtons_H1_%1").arg(index),
+                                        caption, geometryPx, toolTip);
+    connect(button, &QPushButton::clicked, this, [this, index] { dispatch(index); });
+    buttons_[index] = button;
+    return button;
+}
+
+QPushButton* MainWindow::commandButton(int index) const {
+    const auto it = buttons_.find(index);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+void MainWindow::setCommand(int index, std::function<void()> command) {
+    commands_[index] = std::move(command);
+}
+
+void MainWindow::dispatch(int index) {
+    // Access gate: the caption of button 3 decides which right guards it.
+    const QPushButton* button3 = commandButton(3);
+    const QString caption3 = button3 ? button3->text() : QString();
+    if (!AccessRights::Allowed(state_.shell, index, caption3)) {
+        dialogs_.NoRights();
+        return;
+    }
+    if (index == 11 || index == 2 || index == 18 || index == 19)
+        hideWorkPanels();
+
+    const auto it = commands_.find(index);
+    if (it != commands_.end() && it->second) {
+        try {
+            it->second();
+        } catch (const std::exception& e) {
+            // A command that fails in a way of its own must not end the program.
+            dialogs_.MessageBox(MessageIcon::Critical,
+                                QStringLiteral("Nastala chyba: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    // Common ending.
+    toolbar_->setEnabled(true);
+    if (QPushButton* pressed = commandButton(index))
+        pressed->setEnabled(true);
+}
+
+void MainWindow::SetToolbarEnabled(int flag) {
+    if (flag != 0 && flag != 1)
+        return;
+    for (int index : {0, 2, 10, 11, 18, 19})
+        if (QPushButton* button = commandButton(index))
+            button->setEnabled(flag == 1);
+}
+
+QWidget* MainWindow::toolbar() const { return toolbar_; }
+
+void MainWindow::ShowStatusMessage(const QString& text, int seconds) {
+    timer2_->stop();
+    status_->setText(text);
+    status_->show();
+    status_->raise();
+    clock_.letEventsRun();
+    timer2_->setSingleShot(false);
+    timer2_->start(seconds * 1000);
+}
+
+QLabel* MainWindow::statusLine() const { return status_; }
+QLineEdit* MainWindow::userNameBox() const { return userName_; }
+QPushButton* MainWindow::mcaSwitch() const { return mcaSwitch_; }
+QLabel* MainWindow::clockLabel() const { return clock_Label_; }
+
+void MainWindow::setKitFields(const std::array<QLineEdit*, 6>& fields) { kitFields_ = fields; }
+
+void MainWindow::setMcaSwitchHandler(std::function<void()> handler) {
+    mcaSwitchHandler_ = std::move(handler);
+}
+
+void MainWindow::tickClock() {
+    const QDateTime now = clock_.now();
+    const QString sep = DateSeparator();
+    clock_Label_->setText(now.toString(QStringLiteral("dd'%1'MM'%1'yyyy hh:mm:ss").arg(sep)));
+    for (size_t i = 0; i < kitFields_.size(); ++i) {
+        QLineEdit* field = kitFields_[i];
+        if (!field)
+            continue;
+        const bool active = int(i) == state_.shell.ActiveKitField;
+        Screen::SetBackground(field, active ? QColor(255, 255, 0) : QColor(255, 255, 255));
+    }
+}

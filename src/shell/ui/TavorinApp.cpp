@@ -1,10 +1,25 @@
 #include "shell/ui/TavorinApp.h"
 
+#include "shell/ui/Application.h"
+
 #include <QApplication>
+#include <QLocale>
 
 namespace TavorinApp {
+
 int Run(int demoMode) {
-    (void)demoMode;
-    return 0;
+    QApplication::setApplicationName(demoMode ? QStringLiteral("Tavorin_2k_DEMO")
+                                              : QStringLiteral("Tavorin_2k"));
+    // The program speaks Czech; a machine without a locale setting gets Czech number and date
+    // formats rather than the C locale's.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    Application::Options options;
+    options.demoMode = demoMode;
+    options.programFolder = QCoreApplication::applicationDirPath();
+    Application app(std::move(options));
+    app.StartUp();
+    return QApplication::exec();
 }
+
 } // namespace TavorinApp

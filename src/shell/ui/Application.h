@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/Services.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MainWindow;
+class PinStore;
+class Splash;
+
+// Steps of start-up and commands that other subsystems carry out. Each does nothing until the
+// subsystem that owns it is wired in.
+struct ShellHooks {
+    std::function<void()> ReadRepeatConfig;   // OPAK.CFG
+    std::function<void()> FillMethodNames;    // method names 0..13
+    std::function<void()> CreateDatabases;    // kit.mdb and Results.mdb, created and upgraded
+    std::function<void()> UpgradeDatabases;   // also run by help
+    std::function<void()> LoadKitGrid;
+    std::function<void()> KitRegisterStartUp; // method list, buttons, fields of the register
+    std::function<void()> ReadMcaConfig;
+    std::function<void()> FillServiceFields;
+    std::function<void()> WriteMcaConfig;
+    std::function<void()> NuclidesLoaded;     // fill the nuclide lists, select the first
+    std::function<void()> KitRegisterListMode;
+    std::function<void()> ShowKitRegister;    // "Měření kitu": Hlavni in the mode it was left in
+    std::function<void()> ConnectMca;
+    std::function<void()> LoadTodaysResults;
+    std::function<void(int, int)> Beep;       // frequency (Hz), length (ms)
+    // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", or -1.
+    std::function<int()> RunLoginDialog;
+};
+
+// The application object: owns the state, the clock, the dialogs, the main window and the PINs;
+// runs the start-up sequence and the shell's own commands.
+class Application {
+public:
+    struct Options {
+        int demoMode = 0;
+        QString programFolder;
+        std::unique_ptr<Clock> clock;                                   // default: real time
+        std::function<std::unique_ptr<Dialogs>(ShellState&)> makeDialogs; // default: widgets
+        bool fastPinHashing = false;                                    // tests only
+    };
+
+    explicit Application(Options options);
+    ~Application();
+
+    // Start-up, from setting DemoMode to the instrument connection.
+    void StartUp();
+
+    AppState& state() { return state_; }
+    Clock& clock() { return *clock_; }
+    Dialogs& dialogs() { return *dialogs_; }
+    Services& services() { return *services_; }
+    MainWindow& mainWindow() { return *mainWindow_; }
+    PinStore& pins() { return *pins_; }
+    ShellHooks& hooks() { return hooks_; }
+    Splash* splash() const { return splash_.get(); }
+    // Names of the start-up steps in the order they ran (for the start-up's own checks).
+    const std::vector<QString>& trace() const { return trace_; }
+
+    // Shell commands of the dispatcher.
+    void ShowKitMeasurement(); // 11
+    void CancelMeasurementPanel(); // 8
+    void Help();                   // 10
+    void Login();                  // 18
+    void ShowResults();            // 19
+
+private:
+    void step(const QString& name, const std::function<void()>& hook);
+    void onSplashTimer();
+    void showInstrumentWarning();
+    void readTables();
+    void registerShellCommands();
+
+    AppState state_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<StatusLine> statusProxy_;
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<PinStore> pins_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<Splash> splash_;
+    ShellHooks hooks_;
+    std::vector<QString> trace_;
+    bool readyForWarning_ = false; // start-up has cleared PromptResult for the warning (step 27)
+    bool warningDue_ = false;      // the splash's timer fired before that
+    bool loginOpen_ = false;
+};

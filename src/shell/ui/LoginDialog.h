@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/AppState.h"
+
+#include <QDialog>
+
+class PinStore;
+class Dialogs;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Form10: the login. The worker picks his name and types his PIN on the numeric pad of the
+// dialog; a user without a PIN sets one (typed twice) at his first login. "Ok" with the right PIN
+// sets PromptResult 1 and the chosen position; "Storno" sets PromptResult 2.
+class LoginDialog final : public QDialog {
+    Q_OBJECT
+public:
+    LoginDialog(ShellState& shell, PinStore& pins, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Position of the chosen entry (0-based) after "Ok".
+    int chosenPosition() const { return chosen_; }
+
+    // Controls, for the screen and for tests.
+    QComboBox* names() const { return combo1_; }
+    QLineEdit* pinField() const { return pin_; }
+    QLabel* pinPrompt() const { return pinPrompt_; }
+    void pressDigit(int digit);
+    void pressOk();
+    void pressStorno();
+
+private:
+    enum class Stage { Verify, SetFirst, SetSecond };
+    void updateStage();
+    void resetPin();
+
+    ShellState& shell_;
+    PinStore& pins_;
+    Dialogs& dialogs_;
+    QComboBox* combo1_;
+    QLabel* pinPrompt_;
+    QLineEdit* pin_;
+    Stage stage_ = Stage::Verify;
+    QString firstEntry_;
+    int chosen_ = -1;
+};

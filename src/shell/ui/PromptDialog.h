@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/Dialogs.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+// Form7: the generic prompt. Built in its design state (light green, captions "?", both buttons
+// at their places); a caller's PromptSpec changes only what it sets. The answer goes to the
+// byte the dialog is given (PromptResult).
+class PromptDialog final : public QDialog {
+    Q_OBJECT
+public:
+    PromptDialog(uint8_t& promptResult, QWidget* parent = nullptr);
+
+    void ApplyDesignState();
+    void Apply(const PromptSpec& spec);
+
+    QLabel* title() const { return label6_; }
+    QLabel* message() const { return label1_; }
+    QPushButton* button1() const { return tla1_; }
+    QPushButton* button2() const { return tla2_; }
+
+signals:
+    void answered(uint8_t answer);
+
+private:
+    void answer(uint8_t value);
+
+    uint8_t& promptResult_;
+    QLabel* label6_;
+    QLabel* label1_;
+    QPushButton* tla1_;
+    QPushButton* tla2_;
+};
+
+// Form12: "Na vybranou funkci nemáte oprávnění !" with one "Ok".
+class NoRightsDialog final : public QDialog {
+    Q_OBJECT
+public:
+    NoRightsDialog(uint8_t& promptResult, QWidget* parent = nullptr);
+};

@@ -1,0 +1,77 @@
+#include "shell/ui/Splash.h"
+
+#include "core/Clock.h"
+#include "shell/ui/ToolIcons.h"
+#include "ui/Screen.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+using Screen::Twips;
+using Screen::TwipsRect;
+
+Splash::Splash(Clock& clock, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    setFixedSize(Twips(7605), Twips(5055));
+    Screen::SetBackground(this, Qt::white);
+    setStyleSheet(QStringLiteral("QWidget#frmSplash { border: 1px solid #404040; }"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    const QString version = QStringLiteral("%1.%2.%3")
+                                .arg(TAVORIN_VERSION_MAJOR)
+                                .arg(TAVORIN_VERSION_MINOR)
+                                .arg(TAVORIN_VERSION_PATCH);
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setGeometry(TwipsRect(240, 240, 1440, 1440));
+    logo->setPixmap(ToolIcons::Logo(Twips(1440)));
+
+    auto* product = new QLabel(QStringLiteral("Tavorin"), this);
+    product->setObjectName(QStringLiteral("lblProductName"));
+    product->setGeometry(TwipsRect(1800, 120, 5700, 1680));
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPointSize(72);
+    serif.setBold(true);
+    product->setFont(serif);
+    Screen::SetTextColour(product, Screen::Bgr(0x004000));
+
+    auto* channels = new QLabel(QStringLiteral("1024 kanál"), this);
+    channels->setObjectName(QStringLiteral("lblChannels"));
+    channels->setGeometry(TwipsRect(1800, 1860, 5400, 480));
+    channels->setFont(Screen::UiFont(14, true));
+    Screen::SetTextColour(channels, Screen::Bgr(0x004000));
+
+    auto* subtitle = new QLabel(QStringLiteral("Měření čistoty radiofarmak"), this);
+    subtitle->setObjectName(QStringLiteral("lblSubtitle"));
+    subtitle->setGeometry(TwipsRect(240, 2520, 7100, 480));
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setFont(Screen::UiFont(14));
+
+    auto* label1 = new QLabel(QStringLiteral("Verze : ") + version, this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(TwipsRect(240, 3240, 7100, 600));
+    label1->setAlignment(Qt::AlignCenter);
+    label1->setFont(Screen::UiFont(17.25, true));
+
+    auto* lblVersion = new QLabel(QStringLiteral("Verze: ") + version, this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setGeometry(TwipsRect(4800, 4500, 2600, 360));
+    lblVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblVersion->setFont(Screen::UiFont(8));
+
+    timer1_ = clock.createTimer(this);
+    timer1_->setSingleShot(true);
+    connect(timer1_.get(), &ClockTimer::timeout, this, &Splash::timerFired);
+}
+
+Splash::~Splash() = default;
+
+void Splash::start() {
+    show();
+    raise();
+    timer1_->start(2000);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "core/Dialogs.h"
+
+#include "shell/ui/PromptDialog.h"
+
+#include <QPointer>
+
+class QWidget;
+
+// The real dialogs: Form7, Form12 and message boxes. There is at most one Form7; preparing it
+// while it is shown changes the shown one.
+class WidgetDialogs final : public Dialogs {
+public:
+    explicit WidgetDialogs(ShellState& shell);
+
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
+    uint8_t Prompt(const PromptSpec& spec) override;
+    void PromptModeless(const PromptSpec& spec) override;
+    void NoRights() override;
+    void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
+
+    PromptDialog* currentPrompt() const { return prompt_; }
+
+private:
+    PromptDialog* preparePrompt(const PromptSpec& spec);
+
+    ShellState& shell_;
+    QPointer<QWidget> owner_;
+    QPointer<PromptDialog> prompt_;
+};

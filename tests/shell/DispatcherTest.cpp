@@ -1,0 +1,227 @@
+#include "ShellFixture.h"
+
+#include "shell/PinStore.h"
+#include "shell/ui/LoginDialog.h"
+#include "shell/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DispatcherFixture : ShellFixture {
+    DispatcherFixture() {
+        MainWindow& w = app->mainWindow();
+        // Stand-ins for the panel buttons of the other screens, each command counting its runs.
+        for (int index : {3, 4, 5, 6, 7, 9, 12, 14, 15, 16, 17, 20, 21, 22, 23, 24}) {
+            w.addCommandButton(index, w.panel(MainWindow::Panel::Hlavni), QStringLiteral("b"),
+                               QString(), QRect(0, 0, 10, 10));
+            w.setCommand(index, [this, index] { ++runs[index]; });
+        }
+        w.commandButton(3)->setText(QStringLiteral("Start"));
+        w.setCommand(0, [this] { ++runs[0]; });
+        w.setCommand(2, [this] { ++runs[2]; });
+        w.show();
+    }
+    void press(int index) {
+        QPushButton* b = app->mainWindow().commandButton(index);
+        ASSERT_NE(b, nullptr) << index;
+        b->click();
+    }
+    std::map<int, int> runs;
+};
+
+} // namespace
+
+TEST(Dispatcher, BeforeLoginOnlyHelpAndLoginWork) {
+    DispatcherFixture f;
+    f.writeUsers({"Novák", "1111"});
+    const int refused[] = {0, 2, 3, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24};
+    for (size_t i = 0; i < std::size(refused); ++i)
+        f.dialogs->expect(FakeDialogs::Kind::NoRights);
+    for (int index : {0, 2, 3, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24})
+        f.press(index);
+    EXPECT_TRUE(f.runs.empty());
+    EXPECT_TRUE(f.dialogs->allAnswered());
+
+    f.press(10); // help: no MANUAL.chm, so a beep
+    ASSERT_EQ(f.beeps.size(), 1u);
+    EXPECT_EQ(f.beeps[0], std::make_pair(200, 100));
+
+    f.dialogs->expect(FakeDialogs::Kind::NoRights);
+    f.app->mainWindow().mcaSwitch()->click(); // the instrument switch needs a login too
+    EXPECT_TRUE(f.dialogs->allAnswered());
+}
+
+TEST(Dispatcher, RightsMaskDecidesAndTheCaptionOfButtonThreeCounts) {
+    DispatcherFixture f;
+    f.app->state().shell.Users = {{QStringLiteral("Laborant"), QStringLiteral("1000")}};
+    f.loginAs(0);
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 1);
+
+    f.press(3); // "Start" allowed by position 1
+    EXPECT_EQ(f.runs[3], 1);
+    f.app->mainWindow().commandButton(3)->setText(QStringLiteral("Nový"));
+    const int refused[] = {3, 4, 5, 6, 2, 14, 17};
+    for (size_t i = 0; i < std::size(refused); ++i)
+        f.dialogs->expect(FakeDialogs::Kind::NoRights);
+    for (int index : refused)
+        f.press(index);
+    EXPECT_EQ(f.runs[3], 1);
+    EXPECT_EQ(f.runs.count(4) + f.runs.count(2) + f.runs.count(14), 0u);
+    for (int index : {0, 7, 9, 12, 15, 16, 20, 21, 22, 23, 24})
+        f.press(index);
+    for (int index : {0, 7, 9, 12, 15, 16, 20, 21, 22, 23, 24})
+        EXPECT_EQ(f.runs[index], 1) << index;
+    EXPECT_TRUE(f.dialogs->allAnswered());
+}
+
+TEST(Dispatcher, PanelCommandsShowOnePanelAndTheCommonEndingEnablesTheToolbar) {
+    DispatcherFixture f;
+    f.app->state().shell.Users = {{QStringLiteral("Správce"), QStringLiteral("1111")}};
+    f.loginAs(0);
+    MainWindow& w = f.app->mainWindow();
+    int loads = 0;
+    f.app->hooks().LoadTodaysResults = [&] { ++loads; };
+
+    f.press(19);
+    f.press(19); // pressed again: the list is loaded anew, not hidden
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(w.panel(MainWindow::Panel::Vys_list)->isVisible());
+    EXPECT_FALSE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
+
+    w.toolbar()->setEnabled(false);
+    w.SetToolbarEnabled(0);
+    EXPECT_FALSE(w.commandButton(18)->isEnabled());
+    w.SetToolbarEnabled(7); // any other value does nothing
+    EXPECT_FALSE(w.commandButton(18)->isEnabled());
+    w.dispatch(11); // its own button is disabled with the rest of the tool bar
+    EXPECT_TRUE(w.toolbar()->isEnabled());
+    EXPECT_TRUE(w.commandButton(18)->isEnabled());
+    EXPECT_TRUE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
+    EXPECT_FALSE(w.panel(MainWindow::Panel::Vys_list)->isVisible());
+}
+
+TEST(Dispatcher, StornoOfTheMeasurementPanelReturnsToTheRegister) {
+    DispatcherFixture f;
+    f.app->state().shell.Users = {{QStringLiteral("Správce"), QStringLiteral("1111")}};
+    f.loginAs(0);
+    MainWindow& w = f.app->mainWindow();
+    auto* field = new QLineEdit(w.panel(MainWindow::Panel::Hlavni));
+    field->setObjectName(QStringLiteral("Text1_3"));
+    auto* label = new QLabel(QStringLiteral("Tc-99m"), w.panel(MainWindow::Panel::Mer_P));
+    label->setObjectName(QStringLiteral("Label2_18"));
+    w.addCommandButton(8, w.panel(MainWindow::Panel::Mer_P), QStringLiteral("Storno"), QString(),
+                       QRect(0, 0, 10, 10));
+    w.panel(MainWindow::Panel::Hlavni)->hide();
+    w.panel(MainWindow::Panel::Mer_P)->show();
+    f.press(8);
+    EXPECT_FALSE(w.panel(MainWindow::Panel::Mer_P)->isVisible());
+    EXPECT_TRUE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
+    EXPECT_TRUE(field->isHidden());
+    EXPECT_TRUE(label->text().isEmpty());
+}
+
+TEST(Dispatcher, HelpOpensNoViewerWithoutManualAndRunsTheUpgrade) {
+    DispatcherFixture f;
+    int upgrades = 0;
+    f.app->hooks().UpgradeDatabases = [&] { ++upgrades; };
+    f.press(10);
+    EXPECT_EQ(upgrades, 1);
+    EXPECT_EQ(f.beeps.size(), 1u);
+}
+
+// The real login dialog, driven by its buttons while it runs modally.
+TEST(Login, FirstLoginSetsThePinThenWrongPinIsRefusedAndRightPinLogsIn) {
+    DispatcherFixture f;
+    f.app->state().shell.Users = {{QStringLiteral("Novák"), QStringLiteral("1111")},
+                                  {QStringLiteral("Dvořák"), QStringLiteral("1000")},
+                                  {QStringLiteral("Černá"), QStringLiteral("0011")}};
+    MainWindow& w = f.app->mainWindow();
+
+    auto runDialog = [&](const std::function<void(LoginDialog*)>& drive) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            drive(dialog);
+        });
+        w.commandButton(18)->click();
+    };
+    auto type = [](LoginDialog* d, const char* digits) {
+        for (const char* c = digits; *c; ++c)
+            d->findChild<QPushButton*>(QStringLiteral("Pin_%1").arg(*c))->click();
+    };
+    auto ok = [](LoginDialog* d) { d->findChild<QPushButton*>(QStringLiteral("tla1"))->click(); };
+
+    // The third user has no PIN yet: he sets 2468, typed twice, and is logged in.
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(2);
+        type(d, "2468");
+        EXPECT_EQ(d->pinField()->echoMode(), QLineEdit::Password);
+        ok(d);
+        type(d, "2468");
+        ok(d);
+    });
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 3);
+    EXPECT_EQ(f.app->state().shell.CurrentUserName, QStringLiteral("Černá"));
+    EXPECT_EQ(w.userNameBox()->text(), QStringLiteral("Černá"));
+    EXPECT_TRUE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
+
+    // A wrong PIN changes nothing; "Storno" leaves the previous user logged in.
+    f.dialogs->expectMessage("Nesprávný PIN");
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(2);
+        type(d, "1111");
+        ok(d);
+        d->findChild<QPushButton*>(QStringLiteral("tla2"))->click();
+    });
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 3);
+    EXPECT_EQ(f.app->state().shell.CurrentUserName, QStringLiteral("Černá"));
+
+    // Two different entries when setting a PIN: refused, nothing stored.
+    f.dialogs->expectMessage("neshodují");
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(0);
+        type(d, "1234");
+        ok(d);
+        type(d, "4321");
+        ok(d);
+        d->findChild<QPushButton*>(QStringLiteral("tla2"))->click();
+    });
+    EXPECT_FALSE(f.app->pins().hasPin(QStringLiteral("Novák")));
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 3);
+
+    // The right PIN.
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(2);
+        type(d, "2468");
+        ok(d);
+    });
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 3);
+    EXPECT_TRUE(f.dialogs->allAnswered());
+    EXPECT_TRUE(w.userNameBox()->isReadOnly());
+    EXPECT_EQ(w.userNameBox()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Login, EmptyUserTableLogsNobodyIn) {
+    DispatcherFixture f;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->names()->count(), 0);
+        dialog->pressOk(); // nothing to choose: stays open
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->pressStorno();
+    });
+    f.app->mainWindow().commandButton(18)->click();
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0);
+    EXPECT_EQ(f.app->state().shell.CurrentUserName, QStringLiteral("Neznamy"));
+}

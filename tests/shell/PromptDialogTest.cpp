@@ -1,0 +1,123 @@
+#include "core/AppState.h"
+#include "shell/ui/PromptDialog.h"
+#include "shell/ui/WidgetDialogs.h"
+#include "ui/Screen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Presses a button of the modal dialog once it is up.
+void PressWhenShown(const char* button) {
+    QTimer::singleShot(0, [button] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    });
+}
+} // namespace
+
+TEST(PromptDialog, EveryUseStartsFromTheDesignState) {
+    ShellState shell;
+    WidgetDialogs dialogs(shell);
+
+    // A one-button warning on light red ...
+    PromptSpec warning = PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Měření již NEprobíhá."));
+    warning.background = Screen::LightRed;
+    QPoint centredLeft;
+    QColor warningColour;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<PromptDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->button2()->isHidden());
+        centredLeft = d->button1()->geometry().topLeft();
+        EXPECT_EQ(d->button1()->geometry().center().x(), d->width() / 2);
+        warningColour = d->palette().color(QPalette::Window);
+        d->button1()->click();
+    });
+    EXPECT_EQ(dialogs.Prompt(warning), 1);
+    EXPECT_EQ(warningColour, Screen::LightRed);
+
+    // ... then a question: both buttons at their places, light green again.
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<PromptDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->button2()->isHidden());
+        EXPECT_EQ(d->button1()->x(), Screen::Twips(480));
+        EXPECT_EQ(d->button2()->x(), Screen::Twips(4080));
+        EXPECT_EQ(d->palette().color(QPalette::Window), Screen::LightGreen);
+        EXPECT_EQ(d->title()->text(), QStringLiteral("Dotaz"));
+        EXPECT_EQ(d->button2()->text(), QStringLiteral("Ne"));
+        d->button2()->click();
+    });
+    EXPECT_EQ(dialogs.Prompt(PromptSpec::Question(QStringLiteral("Dotaz"), QStringLiteral("Vymazat ?"),
+                                                  QStringLiteral("Ano"), QStringLiteral("Ne"))),
+              2);
+    EXPECT_EQ(shell.PromptResult, 2);
+}
+
+TEST(PromptDialog, ModelessAnswerArrivesLaterAndTheDialogIsTopmostAndTranslucent) {
+    ShellState shell;
+    WidgetDialogs dialogs(shell);
+    shell.PromptResult = 0;
+    dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
+    PromptDialog* d = dialogs.currentPrompt();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(shell.PromptResult, 0);
+    EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_NEAR(d->windowOpacity(), 220.0 / 255.0, 0.01);
+    d->button1()->click();
+    EXPECT_EQ(shell.PromptResult, 1);
+}
+
+TEST(NoRightsDialog, FixedMessageStaysOnTop) {
+    ShellState shell;
+    WidgetDialogs dialogs(shell);
+    QTimer::singleShot(0, [] {
+        QWidget* d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), QStringLiteral("Form12"));
+        EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_NEAR(d->windowOpacity(), 220.0 / 255.0, 0.01);
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                  QStringLiteral("Na vybranou funkci nemáte oprávnění !"));
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("Label6"))->text(), QStringLiteral("Pozor"));
+    });
+    PressWhenShown("tla1");
+    shell.PromptResult = 0;
+    dialogs.NoRights();
+    EXPECT_EQ(shell.PromptResult, 1);
+}
+
+TEST(TitleDrag, DraggingLabel6MovesOnlyThatDialog) {
+    ShellState shell;
+    PromptDialog first(shell.PromptResult);
+    PromptDialog second(shell.PromptResult);
+    first.move(100, 100);
+    second.move(300, 300);
+    first.show();
+    second.show();
+    const QPoint before = first.pos();
+    QLabel* title = first.title();
+    QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 40), title->mapToGlobal(QPointF(60, 40)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &move);
+    QTest::mouseRelease(title, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+    EXPECT_EQ(first.pos() - before, QPoint(40, 30));
+    EXPECT_EQ(second.pos(), QPoint(300, 300));
+
+    // Another button does nothing.
+    const QPoint after = first.pos();
+    QTest::mousePress(title, Qt::RightButton, Qt::NoModifier, QPoint(20, 10));
+    QMouseEvent move2(QEvent::MouseMove, QPointF(90, 90), title->mapToGlobal(QPointF(90, 90)),
+                      Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &move2);
+    EXPECT_EQ(first.pos(), after);
+}
