@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "spectrum/SpectrumExport.h"
 
@@ -26,10 +27,6 @@ ServiceScreen::ServiceScreen(Services& services, McaLink& link, ServiceView& vie
 
 void ServiceScreen::setKeyCaption(std::function<QString(int)> keyCaption) {
     keyCaption_ = std::move(keyCaption);
-}
-
-void ServiceScreen::setWriteConfig(std::function<void()> writeConfig) {
-    writeConfig_ = std::move(writeConfig);
 }
 
 float& ServiceScreen::ActiveHighVoltage() {
@@ -165,8 +162,7 @@ void ServiceScreen::AcceptFields(int field) {
     mca.PeakCentre = ToChannelField(value(3));
     mca.PeakLeft = ToChannelField(value(4));
     mca.CountTime = NumberText::RoundHalfEven(value(5));
-    if (writeConfig_)
-        writeConfig_();
+    WriteMcaConfig(services_);
     view_.SetToolbarEnabled(1);
 }
 

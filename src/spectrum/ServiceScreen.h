@@ -35,8 +35,6 @@ public:
     // The caption of the on-screen key with the given code, which a digit or "." appends
     // (the keyboard's Czech layout puts letters on the digit keys). Default: the character.
     void setKeyCaption(std::function<QString(int)> keyCaption);
-    // Stores the instrument configuration (MCA.CFG) after the fields were accepted.
-    void setWriteConfig(std::function<void()> writeConfig);
 
     AcquisitionCycle& acquisition() { return acquisition_; }
 
@@ -55,5 +53,4 @@ private:
     ServiceView& view_;
     AcquisitionCycle acquisition_;
     std::function<QString(int)> keyCaption_;
-    std::function<void()> writeConfig_;
 };

@@ -1,0 +1,397 @@
+#include "spectrum/ui/ServicePanel.h"
+
+#include "core/AppState.h"
+#include "core/NumberText.h"
+#include "core/Services.h"
+#include "shell/ui/MainWindow.h"
+#include "spectrum/PlotMath.h"
+#include "spectrum/ui/PlotView.h"
+#include "ui/Screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Panel geometry in pixels. The upper part (fields, buttons, switches) stays visible above the
+// on-screen keyboard while a field is edited.
+constexpr int UpperPartHeight = 226;
+constexpr int FieldTop = 8;
+constexpr int FieldPitch = 36;
+constexpr int FieldHeight = 26;
+constexpr int CaptionLeft = 8;
+constexpr QRect PlotRect(66, 236, 628, 232);
+const QColor CursorColour(255, 128, 0);
+
+struct FieldCaption {
+    int field;
+    const char* caption;
+};
+// From top to bottom.
+constexpr FieldCaption FieldCaptions[] = {
+    {5, "Čas měření :                               [s]"},
+    {4, "Levá hranice píku :                     [kanál]"},
+    {3, "Střed píku :                                 [kanál]"},
+    {2, "Pravá hranice píku :                    [kanál]"},
+    {1, "HV :                                              [V]"},
+};
+
+int KeyCode(const QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+        return ServiceScreen::KeyBackspace;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return ServiceScreen::KeyTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return ServiceScreen::KeyEnter;
+    case Qt::Key_Escape:
+        return ServiceScreen::KeyEscape;
+    default:
+        return key->text().size() == 1 ? key->text().at(0).unicode() : -1;
+    }
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(rect);
+    label->setFont(Screen::UiFont(10));
+    label->setAlignment(align);
+    return label;
+}
+
+} // namespace
+
+ServicePanel::ServicePanel(MainWindow& window, Services& services, McaLink& link)
+    : QObject(&window), window_(window), services_(services),
+      plot_(SpectrumPlot::Kind::Service, PlotRect.size()), screen_(services, link, *this) {
+    Build();
+    window_.setCommand(2, [this] { screen_.Open(); });
+    window_.setCommand(12, [this] { screen_.Start(); });
+    window_.setCommand(15, [this] { screen_.Stop(); });
+    window_.setCommand(16, [this] { screen_.ExportSpectrum(); });
+    window_.setCommand(17, [this] { screen_.InfoHw(); });
+}
+
+ServicePanel::~ServicePanel() {
+    if (hardwareLog_)
+        delete hardwareLog_.data();
+}
+
+void ServicePanel::Build() {
+    panel_ = window_.panel(MainWindow::Panel::Graf_P);
+    fullHeight_ = panel_->height();
+    BuildFields();
+    BuildButtons();
+    BuildPlot();
+}
+
+void ServicePanel::BuildFields() {
+    // The captions keep their blanks; each field covers the blank run so that the unit stays
+    // visible to its right.
+    const QFont font = Screen::UiFont(10);
+    const QFontMetrics metrics(font);
+    int fieldLeft = 0;
+    int unitLeft = 10000;
+    for (const auto& c : FieldCaptions) {
+        const QString text = QString::fromUtf8(c.caption);
+        const int colon = text.indexOf(u':');
+        const int unit = text.lastIndexOf(u' ') + 1;
+        fieldLeft = std::max(fieldLeft, metrics.horizontalAdvance(text.left(colon + 2)));
+        unitLeft = std::min(unitLeft, metrics.horizontalAdvance(text.left(unit)));
+    }
+    const int fieldWidth = std::max(60, unitLeft - fieldLeft - 6);
+    int top = FieldTop;
+    for (const auto& c : FieldCaptions) {
+        auto* caption = MakeLabel(panel_, QStringLiteral("Label3_%1").arg(c.field),
+                                  QString::fromUtf8(c.caption),
+                                  QRect(CaptionLeft, top, 360, FieldHeight));
+        caption->setFont(font);
+        auto* field = new QLineEdit(panel_);
+        field->setObjectName(QStringLiteral("Text1s_%1").arg(c.field));
+        field->setGeometry(CaptionLeft + fieldLeft, top, fieldWidth, FieldHeight);
+        field->setFont(Screen::UiFont(11, true));
+        field->setReadOnly(true);
+        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        field->setContextMenuPolicy(Qt::NoContextMenu);
+        Screen::SetBackground(field, Qt::white);
+        Screen::SetTextColour(field, Qt::black);
+        field->installEventFilter(this);
+        field->raise();
+        fields_[size_t(c.field)] = field;
+        top += FieldPitch;
+    }
+
+    auto* nuclide = MakeLabel(panel_, QStringLiteral("Label5"), QStringLiteral("Nuklid :"),
+                              QRect(CaptionLeft, 190, 70, FieldHeight));
+    (void)nuclide;
+    combo2_ = new QComboBox(panel_);
+    combo2_->setObjectName(QStringLiteral("Combo2"));
+    combo2_->setGeometry(80, 190, 150, FieldHeight);
+    combo2_->setFont(Screen::UiFont(10));
+    connect(combo2_, &QComboBox::activated, this, [this] { DrawServicePlot(); });
+    connect(combo2_, &QComboBox::currentIndexChanged, this, [this] { DrawServicePlot(); });
+
+    check1_ = new QCheckBox(QStringLiteral("LIN"), panel_);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setGeometry(250, 190, 70, FieldHeight);
+    check1_->setFont(Screen::UiFont(10, true));
+    connect(check1_, &QCheckBox::clicked, this, [this] {
+        auto& plot = services_.state.plot;
+        plot.LogScale = plot.LogScale == 0 ? 1 : 0;
+        check1_->setText(plot.LogScale == 1 ? QStringLiteral("LOG") : QStringLiteral("LIN"));
+        DrawServicePlot();
+    });
+
+    check2_ = new QCheckBox(QStringLiteral("Kan"), panel_);
+    check2_->setObjectName(QStringLiteral("Check2"));
+    check2_->setGeometry(325, 190, 70, FieldHeight);
+    check2_->setFont(Screen::UiFont(10, true));
+    connect(check2_, &QCheckBox::clicked, this, [this] {
+        auto& plot = services_.state.plot;
+        plot.EnergyAxis = plot.EnergyAxis == 0 ? 1 : 0;
+        check2_->setText(plot.EnergyAxis == 1 ? QStringLiteral("Eng") : QStringLiteral("Kan"));
+        DrawServicePlot();
+    });
+}
+
+void ServicePanel::BuildButtons() {
+    struct Spec {
+        int index;
+        const char* caption;
+        const char* toolTip;
+        int column;
+        int row;
+    };
+    const Spec specs[] = {
+        {12, "Start", "Start kontrolního měření", 0, 0},
+        {15, "Stop", "Start kontrolního měření", 1, 0},
+        {17, "Info HW", "Informace o nastavení MCA", 2, 0},
+        {14, "Kalibrace", "Automatická kalibrace pomocí zářiče", 0, 1},
+        {16, "Spektrum", "Přečtení spektra z MCA a uložení do souboru", 1, 1},
+        {24, "Opak.měř.", "Automatická kalibrace pomocí zářiče", 2, 1},
+    };
+    for (const Spec& s : specs) {
+        QPushButton* button = window_.addCommandButton(
+            s.index, panel_, QString::fromUtf8(s.caption), QString::fromUtf8(s.toolTip),
+            QRect(400 + s.column * 100, 8 + s.row * 48, 94, 42));
+        if (s.index == 15)
+            button->setEnabled(false);
+    }
+    timeLabel_ = MakeLabel(panel_, QStringLiteral("Label2_24"), QStringLiteral("Čas[s] = 0/0"),
+                           QRect(400, 112, 295, 24));
+    countsLabel_ = MakeLabel(panel_, QStringLiteral("Label2_22"),
+                             QStringLiteral("N [Imp] = 0/0"), QRect(400, 140, 295, 24));
+    timeLabel_->setFont(Screen::UiFont(11, true));
+    countsLabel_->setFont(Screen::UiFont(11, true));
+}
+
+void ServicePanel::BuildPlot() {
+    graf1_ = new PlotView(plot_, QStringLiteral("graf1"), panel_);
+    graf1_->setGeometry(PlotRect);
+    graf1_->onPointerMove = [this](double x) { PointerMoved(x); };
+
+    kurzor_ = new QFrame(graf1_);
+    kurzor_->setObjectName(QStringLiteral("KURZOR"));
+    Screen::SetBackground(kurzor_, CursorColour);
+    kurzor_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    kurzor_->hide();
+
+    label7_ = new QLabel(graf1_);
+    label7_->setObjectName(QStringLiteral("Label7"));
+    label7_->setGeometry(PlotRect.width() - 214, 3, 210, 18);
+    label7_->setFont(Screen::UiFont(9, true));
+    label7_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label7_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Screen::SetTextColour(label7_, Qt::black);
+
+    const auto designX = PlotMath::ServiceXLabels(0, 0);
+    for (size_t k = 0; k < popisX_.size(); ++k) {
+        const int centre = PlotRect.left() + int(k) * (PlotRect.width() - 1) / 6;
+        popisX_[k] = MakeLabel(panel_, QStringLiteral("PopisX_%1").arg(k), designX[k],
+                               QRect(centre - 30, PlotRect.bottom() + 3, 60, 18),
+                               Qt::AlignCenter);
+        popisX_[k]->setFont(Screen::UiFont(8));
+    }
+    for (size_t k = 0; k < labelY1_.size(); ++k) {
+        const int y = PlotRect.bottom() - int(k) * (PlotRect.height() - 1) / 4;
+        labelY1_[k] = MakeLabel(panel_, QStringLiteral("LabelY1_%1").arg(k), QString(),
+                                QRect(0, y - 9, PlotRect.left() - 4, 18),
+                                Qt::AlignRight | Qt::AlignVCenter);
+        labelY1_[k]->setFont(Screen::UiFont(8));
+    }
+}
+
+void ServicePanel::FillNuclideList() {
+    combo2_->blockSignals(true);
+    combo2_->clear();
+    for (const NuclideRecord& n : services_.state.shell.Nuclides)
+        combo2_->addItem(n.Name);
+    combo2_->blockSignals(false);
+    if (combo2_->count() > 0) {
+        combo2_->setCurrentIndex(0);
+        DrawServicePlot();
+    }
+}
+
+void ServicePanel::DrawServicePlot() {
+    AppState& state = services_.state;
+    state.plot.SelectedNuclide = int16_t(combo2_->currentIndex());
+    plot_.Draw(state, state.plot.LogScale);
+    graf1_->update();
+
+    const auto x = PlotMath::ServiceXLabels(state.plot.EnergyAxis, state.mca.PeakCentre);
+    for (size_t k = 0; k < popisX_.size(); ++k)
+        popisX_[k]->setText(x[k]);
+    const auto y = PlotMath::YLabels(state.plot.PlotMax);
+    for (size_t k = 0; k < labelY1_.size(); ++k)
+        labelY1_[k]->setText(y[k]);
+
+    MoveCursorLine();
+    label7_->setText(PlotMath::CursorReadout(state.instrument.ShownSpectrum,
+                                             state.plot.CursorChannel, 0, 0));
+}
+
+void ServicePanel::MoveCursorLine() {
+    const int x = int(services_.state.plot.CursorChannel * double(graf1_->width()) /
+                      PlotMath::Channels);
+    kurzor_->setGeometry(x - 1, 0, 2, graf1_->height());
+    kurzor_->show();
+    label7_->raise();
+}
+
+void ServicePanel::PointerMoved(double x) {
+    AppState& state = services_.state;
+    const int channel = NumberText::RoundHalfEven(x);
+    state.plot.CursorChannel = int16_t(std::clamp(channel, -1, PlotMath::Channels + 1));
+    MoveCursorLine();
+    if (channel <= 0 || channel >= PlotMath::Channels)
+        return;
+    label7_->setText(PlotMath::CursorReadout(state.instrument.ShownSpectrum, channel,
+                                             state.plot.EnergyAxis, state.mca.PeakCentre));
+}
+
+void ServicePanel::ShowCountLabels(const QString& timeText, const QString& countsText) {
+    timeLabel_->setText(timeText);
+    countsLabel_->setText(countsText);
+}
+
+void ServicePanel::SetCommandEnabled(int index, bool enabled) {
+    if (QPushButton* button = window_.commandButton(index))
+        button->setEnabled(enabled);
+}
+
+void ServicePanel::ShowPanel() {
+    window_.panel(MainWindow::Panel::Hlavni)->hide();
+    window_.panel(MainWindow::Panel::Mer_P)->hide();
+    panel_->show();
+}
+
+QString ServicePanel::FieldText(int field) const {
+    return field >= 1 && field <= 5 ? fields_[size_t(field)]->text() : QString();
+}
+
+void ServicePanel::SetFieldText(int field, const QString& text) {
+    if (field >= 1 && field <= 5)
+        fields_[size_t(field)]->setText(text);
+}
+
+void ServicePanel::FocusField(int field) {
+    if (field < 1 || field > 5)
+        return;
+    QLineEdit* edit = fields_[size_t(field)];
+    if (!edit->hasFocus())
+        edit->setFocus(Qt::OtherFocusReason);
+    edit->end(false);
+}
+
+void ServicePanel::SetEditingLayout(bool editing, int field) {
+    panel_->resize(panel_->width(), editing ? UpperPartHeight : fullHeight_);
+    for (int i = 1; i <= 5; ++i)
+        Screen::SetBackground(fields_[size_t(i)],
+                              editing && i == field ? QColor(255, 255, 0) : QColor(Qt::white));
+    QFrame* keyboard = window_.panel(MainWindow::Panel::klav);
+    keyboard->setVisible(editing);
+    if (editing)
+        keyboard->raise();
+}
+
+void ServicePanel::SetToolbarEnabled(int flag) { window_.SetToolbarEnabled(flag); }
+
+void ServicePanel::OpenHardwareLog() {
+    if (hardwareLog_)
+        hardwareLog_->close();
+    auto* dialog = new QDialog(&window_, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    dialog->setObjectName(QStringLiteral("HardwareLog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Informace o nastavení MCA"));
+    dialog->resize(520, 360);
+    auto* layout = new QVBoxLayout(dialog);
+    hardwareText_ = new QPlainTextEdit(dialog);
+    hardwareText_->setObjectName(QStringLiteral("Text1"));
+    hardwareText_->setReadOnly(true);
+    hardwareText_->setFont(Screen::UiFont(10));
+    layout->addWidget(hardwareText_);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), dialog);
+    ok->setObjectName(QStringLiteral("tla1"));
+    ok->setFont(Screen::UiFont(11, true));
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::close);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    hardwareLog_ = dialog;
+    dialog->show();
+    dialog->raise();
+}
+
+void ServicePanel::AppendHardwareLog(const QString& text) {
+    if (!hardwareLog_)
+        return;
+    // CR LF breaks the line; the CR that ends every frame and reply is not shown.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.remove(u'\r');
+    hardwareText_->setPlainText(hardwareText_->toPlainText() + shown);
+}
+
+int ServicePanel::FieldIndexOf(QObject* object) const {
+    for (int i = 1; i <= 5; ++i)
+        if (fields_[size_t(i)] == object)
+            return i;
+    return 0;
+}
+
+bool ServicePanel::eventFilter(QObject* watched, QEvent* event) {
+    const int field = FieldIndexOf(watched);
+    if (field == 0)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        screen_.FieldFocused(field);
+        return false;
+    case QEvent::MouseButtonDblClick:
+        screen_.FieldDoubleClicked(field);
+        return true;
+    case QEvent::KeyPress: {
+        const int code = KeyCode(static_cast<QKeyEvent*>(event));
+        if (code >= 0)
+            screen_.ServiceFieldKeyPress(field, code);
+        return true;
+    }
+    case QEvent::ShortcutOverride:
+        event->accept(); // the field takes Esc and Enter itself
+        return true;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}

@@ -1,0 +1,178 @@
+#include "SpectrumFixture.h"
+
+#include "core/NumberText.h"
+#include "spectrum/AcquisitionCycle.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<QString> After(const std::vector<QString>& texts, const QString& from) {
+    const auto it = std::find(texts.begin(), texts.end(), from);
+    return it == texts.end() ? std::vector<QString>{} : std::vector<QString>(it + 1, texts.end());
+}
+
+const std::vector<int> LockedWhileCounting{0, 1, 2, 10, 11, 12, 13, 14, 16, 17, 18, 19};
+
+} // namespace
+
+using AcquisitionCycleTest = ServiceFixture;
+
+TEST_F(AcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
+    state.shell.DemoMode = 1;
+    WriteTestSpk(1000);
+    view.fields[5] = QStringLiteral("10");
+
+    screen.Start();
+
+    // Each poll shows the times before they advance; the final read shows 10 s.
+    std::vector<QString> expected;
+    for (int half = 0; half <= 20; ++half) {
+        const QString t = NumberText::PlainDecimal(half * 0.5f);
+        expected.push_back(QStringLiteral("Čas : ") + t + QStringLiteral(" / ") + t);
+    }
+    EXPECT_EQ(view.timeLabels, expected);
+    EXPECT_TRUE(line.written.empty()); // no traffic in the demonstration build
+    EXPECT_EQ(state.instrument.McaState, 0);
+    EXPECT_NEAR(clock.elapsedSeconds(), 10.0, 0.5);
+    // The spectrum grew with every poll: twenty scaled copies of the stored one.
+    EXPECT_GT(state.instrument.ShownSpectrum[500], 20 * 1000 / 101);
+    EXPECT_EQ(view.countLabels.back(),
+              AcquisitionCycle::CountsLabel(state.instrument.PeakWindowCounts,
+                                            state.instrument.TotalCounts));
+    EXPECT_GT(state.instrument.PeakWindowCounts, 0);
+    EXPECT_TRUE(view.enabled[12]);
+    EXPECT_FALSE(view.enabled[15]);
+    EXPECT_FALSE(state.instrument.CountRunning);
+}
+
+TEST_F(AcquisitionCycleTest, DemonstrationWithoutStoredSpectrumEndsAsAFailedRead) {
+    state.shell.DemoMode = 1;
+    dialogs.expectMessage(QStringLiteral("Chyba při čtení spektra !"));
+    screen.acquisition().RunAcquisition();
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_EQ(state.instrument.McaState, 0);
+    EXPECT_TRUE(view.enabled[12]);
+    EXPECT_FALSE(view.enabled[15]);
+}
+
+TEST_F(AcquisitionCycleTest, CountToTheEndReadsAndShowsTheFinalSpectrum) {
+    state.mca.CountTime = 2;
+    screen.acquisition().RunAcquisition();
+
+    const auto texts = mca.texts();
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts.front(), QStringLiteral("CST;0;2"));
+    // The poll that finds the count finished still reads and shows "GXT0"; then the final read.
+    const std::vector<QString> tail{QStringLiteral("GS"), QStringLiteral("GXT;0"),
+                                    QStringLiteral("GXT;2,-1")};
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), texts.end() - 3));
+    for (const QString& t : texts)
+        EXPECT_NE(t, QStringLiteral("CSP;0"));
+
+    const auto& inst = state.instrument;
+    EXPECT_EQ(inst.FinalSpectrum[500], mca.Channel(500));
+    EXPECT_EQ(inst.FinalSpectrum[1024], 0); // the reply carries channels 1..1023
+    EXPECT_TRUE(std::equal(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end(),
+                           inst.ShownSpectrum.begin()));
+    EXPECT_EQ(view.timeLabels.back(), QStringLiteral("Čas : 2 / 1,96"));
+    EXPECT_EQ(inst.PeakWindowCounts, 200 * 2 * (557 - 464 + 1));
+    EXPECT_EQ(view.countLabels.back(),
+              AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
+    EXPECT_TRUE(dialogs.allAnswered());
+}
+
+TEST_F(AcquisitionCycleTest, StopInThePauseEndsAfterThePauseWithTheFinalRead) {
+    state.mca.CountTime = 10;
+    std::map<int, bool> duringCount;
+    clock.at(2.3, [&] {
+        duringCount = view.enabled;
+        screen.Stop();
+    });
+    screen.acquisition().RunAcquisition();
+
+    for (int index : LockedWhileCounting)
+        EXPECT_FALSE(duringCount[index]) << index;
+    EXPECT_TRUE(duringCount[15]);
+    const auto afterStop = After(mca.texts(), QStringLiteral("CSP;0"));
+    EXPECT_EQ(afterStop, std::vector<QString>{QStringLiteral("GXT;2,-1")});
+    EXPECT_EQ(state.instrument.McaState, 0);
+    EXPECT_EQ(state.instrument.ShownSpectrum[500], mca.Channel(500));
+    EXPECT_GT(mca.Channel(500), 0);
+    for (int index : LockedWhileCounting)
+        EXPECT_TRUE(view.enabled[index]) << index;
+    EXPECT_FALSE(view.enabled[15]);
+}
+
+TEST_F(AcquisitionCycleTest, SilentMcaKeepsTheLoopPollingUntilStop) {
+    state.mca.CountTime = 100;
+    mca.silentFrom = 1.2;
+    QString shownWhenSilent;
+    clock.at(1.25, [&] { shownWhenSilent = view.timeLabels.back(); });
+    clock.at(30.0, [&] { screen.Stop(); });
+    dialogs.expectMessage(QStringLiteral("Chyba při čtení spektra !"));
+
+    screen.acquisition().RunAcquisition();
+
+    const auto& got = mca.received;
+    const auto lateStatus = std::find_if(got.begin(), got.end(), [](const auto& r) {
+        return r.text == QLatin1String("GS") && r.at > 25.0;
+    });
+    EXPECT_NE(lateStatus, got.end()); // still polling long after the MCA fell silent
+    EXPECT_EQ(After(mca.texts(), QStringLiteral("CSP;0")),
+              std::vector<QString>{QStringLiteral("GXT;2,-1")});
+    EXPECT_EQ(state.instrument.McaState, 2); // the stop was never acknowledged
+    // The labels froze at the last answered poll.
+    EXPECT_EQ(view.timeLabels.back(), shownWhenSilent);
+    EXPECT_NE(shownWhenSilent, QString());
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(state.instrument.CountRunning);
+}
+
+TEST_F(AcquisitionCycleTest, RefusedOrBusyStartLeavesTheButtonsLockedUntilStop) {
+    const struct {
+        const char* answer;
+        const char* prompt;
+    } cases[] = {
+        {"CST;E12", "Nastala chyba při startu měření.\r\nKód chyby : E12"},
+        {"CST;busy", "Měření již probíhá."},
+    };
+    for (const auto& c : cases) {
+        mca.startAnswer = QString::fromLatin1(c.answer);
+        mca.received.clear();
+        view.enabled.clear();
+        dialogs.expect(FakeDialogs::Kind::Modeless, 1, QString::fromUtf8(c.prompt));
+        screen.acquisition().RunAcquisition();
+        EXPECT_EQ(mca.texts(), std::vector<QString>{QStringLiteral("CST;0;10")}) << c.answer;
+        EXPECT_EQ(state.instrument.McaState, 0);
+        EXPECT_FALSE(view.enabled[12]);
+        EXPECT_FALSE(view.enabled[2]);
+        EXPECT_TRUE(view.enabled[15]);
+
+        dialogs.expect(FakeDialogs::Kind::Modeless, 1, QStringLiteral("Měření již NEprobíhá."));
+        screen.Stop();
+        EXPECT_TRUE(view.enabled[12]);
+        EXPECT_TRUE(view.enabled[2]);
+        EXPECT_FALSE(view.enabled[15]);
+        EXPECT_TRUE(dialogs.allAnswered());
+    }
+}
+
+TEST_F(AcquisitionCycleTest, UnansweredStartTouchesNothing) {
+    mca.silentFrom = 0;
+    screen.acquisition().RunAcquisition();
+    EXPECT_EQ(mca.texts(), std::vector<QString>{QStringLiteral("CST;0;10")});
+    EXPECT_EQ(state.instrument.McaState, 1);
+    EXPECT_TRUE(view.enabled[12]);
+    EXPECT_TRUE(view.enabled[2]);
+}
+
+TEST_F(AcquisitionCycleTest, SecondCountIsRefusedWhileOneRuns) {
+    state.mca.CountTime = 3;
+    bool secondStarted = true;
+    clock.at(1.2, [&] { secondStarted = screen.acquisition().RunAcquisition(); });
+    EXPECT_TRUE(screen.acquisition().RunAcquisition());
+    EXPECT_FALSE(secondStarted);
+    const auto texts = mca.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("CST;0;3")), 1);
+}
