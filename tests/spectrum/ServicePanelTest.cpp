@@ -1,0 +1,148 @@
+#include "SpectrumFixture.h"
+
+#include "shell/ui/MainWindow.h"
+#include "spectrum/ui/ServicePanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+// The service panel on the real main window: the buttons reach it through the dispatcher, the
+// fields take hardware keys, and a control measurement in the demonstration build draws.
+class ServicePanelTest : public ::testing::Test {
+protected:
+    ServicePanelTest() {
+        state.shell.Users.push_back({QStringLiteral("Technik"), QStringLiteral("1111")});
+        state.shell.CurrentUserIndex = 1;
+        state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
+        state.shell.Nuclides.push_back({5, QStringLiteral("Cs-137"), 600, 720});
+        state.instrument.McaAddress = QStringLiteral("01");
+        state.instrument.McaConnected = -1;
+        state.instrument.ShownSpectrum.assign(1025, 0);
+        state.mca.PeakCentre = 512;
+        state.mca.HighVoltage[1] = 750;
+        state.mca.CountTime = 10;
+        window = std::make_unique<MainWindow>(state, clock, dialogs);
+        panel = std::make_unique<ServicePanel>(*window, services, link);
+        panel->FillNuclideList();
+        window->show();
+    }
+    ~ServicePanelTest() override {
+        panel.reset();
+        window.reset();
+    }
+
+    template <typename T> T* Find(const QString& name) {
+        T* widget = window->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+
+    QTemporaryDir dir;
+    AppState state;
+    VirtualClock clock;
+    FakeDialogs dialogs{state.shell};
+    RecordingStatusLine status;
+    Services services{state, clock, dialogs, status, dir.path()};
+    FakeLine line{clock};
+    McaModel mca{line, clock};
+    McaLink link{services, line.factory()};
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ServicePanel> panel;
+};
+
+TEST_F(ServicePanelTest, ServisMcaOpensThePanelWithItsControls) {
+    window->dispatch(2);
+    QFrame* grafP = window->panel(MainWindow::Panel::Graf_P);
+    EXPECT_TRUE(grafP->isVisible());
+    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("Text1s_1"))->text(), QStringLiteral("750"));
+    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("Text1s_3"))->text(), QStringLiteral("512"));
+    for (int index : {12, 14, 16, 17, 24})
+        EXPECT_TRUE(Find<QPushButton>(QStringLiteral("lvButtons_H1_%1").arg(index))->isEnabled())
+            << index;
+    EXPECT_FALSE(Find<QPushButton>(QStringLiteral("lvButtons_H1_15"))->isEnabled());
+    EXPECT_TRUE(Find<QFrame>(QStringLiteral("KURZOR"))->isVisible());
+    EXPECT_EQ(Find<QLabel>(QStringLiteral("LabelY1_4"))->text(), QStringLiteral("1,1E+01"));
+    EXPECT_EQ(Find<QLabel>(QStringLiteral("Label7"))->text(), QStringLiteral("Kurzor : 512 / 0"));
+
+    auto* check2 = Find<QCheckBox>(QStringLiteral("Check2"));
+    check2->click();
+    EXPECT_EQ(check2->text(), QStringLiteral("Eng"));
+    EXPECT_EQ(Find<QLabel>(QStringLiteral("PopisX_3"))->text(), QStringLiteral("661,6"));
+    auto* check1 = Find<QCheckBox>(QStringLiteral("Check1"));
+    check1->click();
+    EXPECT_EQ(check1->text(), QStringLiteral("LOG"));
+    EXPECT_EQ(state.plot.LogScale, 1);
+}
+
+TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
+    window->dispatch(2);
+    auto* hv = Find<QLineEdit>(QStringLiteral("Text1s_1"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    hv->setFocus();
+    EXPECT_EQ(state.shell.ServiceFieldIndex, 1);
+    QTest::mouseDClick(hv, Qt::LeftButton);
+    EXPECT_EQ(window->panel(MainWindow::Panel::Graf_P)->height(), 226);
+    EXPECT_TRUE(window->panel(MainWindow::Panel::klav)->isVisible());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(hv, Qt::Key_Backspace);
+    QTest::keyClicks(hv, QStringLiteral("8x0-0"));
+    EXPECT_EQ(hv->text(), QStringLiteral("800"));
+    dialogs.expectMessage(QStringLiteral("POZOR, VN nastaveno U = 800 [V]"));
+    QTest::keyClick(hv, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.allAnswered());
+    ASSERT_FALSE(mca.received.empty());
+    EXPECT_EQ(mca.texts().back(), QStringLiteral("SN;HV=1600"));
+    EXPECT_GT(window->panel(MainWindow::Panel::Graf_P)->height(), 226);
+    EXPECT_FALSE(window->panel(MainWindow::Panel::klav)->isVisible());
+}
+
+TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum) {
+    state.shell.DemoMode = 1;
+    {
+        QFile file(dir.path() + QStringLiteral("/test.spk"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << qint16(1024) << qint32(0) << qint32(0);
+        for (int i = 1; i <= 1024; ++i) // a photopeak at 512 on a falling background
+            out << qint32(200 * std::exp(-i / 300.0) + 900 * std::exp(-std::pow((i - 512) / 25.0, 2)));
+    }
+    window->dispatch(2);
+    Find<QComboBox>(QStringLiteral("Combo2"))->setCurrentIndex(1);
+    Find<QLineEdit>(QStringLiteral("Text1s_5"))->setText(QStringLiteral("3"));
+    clock.at(1.2, [&] {
+        EXPECT_FALSE(Find<QPushButton>(QStringLiteral("lvButtons_H1_12"))->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(QStringLiteral("lvButtons_H1_15"))->isEnabled());
+        EXPECT_FALSE(Find<QPushButton>(QStringLiteral("lvButtons_H1_2"))->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(QStringLiteral("lvButtons_H1_24"))->isEnabled());
+    });
+    window->dispatch(12);
+
+    EXPECT_EQ(Find<QLabel>(QStringLiteral("Label2_24"))->text(), QStringLiteral("Čas : 3 / 3"));
+    EXPECT_EQ(Find<QLabel>(QStringLiteral("Label2_22"))->text(),
+              QStringLiteral("N[Imp] = %1 / %2")
+                  .arg(state.instrument.PeakWindowCounts)
+                  .arg(state.instrument.TotalCounts));
+    EXPECT_GT(state.instrument.PeakWindowCounts, 0);
+    EXPECT_TRUE(Find<QPushButton>(QStringLiteral("lvButtons_H1_12"))->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(QStringLiteral("lvButtons_H1_15"))->isEnabled());
+
+    // The red window shows in the plot.
+    const QImage shot = Find<QWidget>(QStringLiteral("graf1"))->grab().toImage();
+    bool red = false;
+    for (int x = 0; x < shot.width() && !red; ++x)
+        for (int y = 0; y < shot.height() && !red; ++y)
+            red = shot.pixelColor(x, y) == QColor(250, 150, 150);
+    EXPECT_TRUE(red);
+    const QString snapshots = qEnvironmentVariable("TAVORIN_SNAPSHOT_DIR");
+    if (!snapshots.isEmpty())
+        window->grab().save(snapshots + QStringLiteral("/service_panel.png"));
+}
