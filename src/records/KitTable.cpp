@@ -37,6 +37,8 @@ void bindKit(QSqlQuery& query, const KitRecord& kit) {
 
 KitTable::KitTable(Database& db) : db_(db) {}
 
+bool KitTable::isAvailable() const { return db_.isOpen(); }
+
 bool KitTable::ready(QString* error) const {
     if (db_.isOpen())
         return true;

@@ -18,6 +18,9 @@ class KitTable {
 public:
     explicit KitTable(Database& db);
 
+    // False when the kit file could not be opened; the register is then shown empty.
+    bool isAvailable() const;
+
     // "Select * from Kit order by ID": the column names and the raw values in table order.
     struct Listing {
         bool ok = false;

@@ -1,0 +1,617 @@
+#include "records/KitRegister.h"
+
+#include "core/Dialogs.h"
+#include "core/NumberText.h"
+#include "core/OnScreenKeys.h"
+#include "core/Services.h"
+#include "measurement/MethodCatalogue.h"
+#include "records/Database.h"
+#include "records/KitRegisterHost.h"
+
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+const QString CaptionStart = QStringLiteral("Start");
+const QString CaptionNew = QStringLiteral("Nový");
+const QString CaptionCancel = QStringLiteral("Storno");
+const QString CaptionSave = QStringLiteral("Ulož");
+const QString CaptionChange = QStringLiteral("Změň");
+const QString CaptionDelete = QStringLiteral("Vymaž");
+const QString CaptionSelect = QStringLiteral("Vyber");
+const QString CaptionBack = QStringLiteral("Výběr");
+const QString Unknown = QStringLiteral("?");
+const QString Percent = QStringLiteral("[%]");
+
+constexpr int GridRowsMinimum = 9;
+
+// Headers of the grid as loaded; the hidden value columns have none.
+const QStringList GridHeaders = {QStringLiteral("č"), QStringLiteral("Název kitu"),
+                                 QStringLiteral("Metoda"), QStringLiteral("Nuklid")};
+const QStringList KitColumns = {"ID",      "Nazev_Kitu", "Metoda", "Nuklid",
+                                "Cistota", "Necistota",  "Par_1",  "Par_2"};
+
+QString MethodText(int code) {
+    return MethodCatalogue::IsMeasurable(code) ? MethodCatalogue::MethodName(code) : Unknown;
+}
+
+QString LimitText(float value) { return NumberText::PlainDecimal(value); }
+
+QString ValueText(const QVariant& value) {
+    if (value.isNull())
+        return QStringLiteral("0");
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return LimitText(value.toFloat());
+    return value.toString();
+}
+
+bool NoKitNumber(const QString& text) { return text.trimmed().isEmpty() || text == Unknown; }
+
+} // namespace
+
+KitRegister::KitRegister(Services& services, Database& kitDb, KitRegisterHost& host)
+    : services_(services),
+      kits_(services.state.kits),
+      table_(kitDb),
+      host_(host),
+      grid_(std::make_unique<KitGridModel>()) {
+    buttons_[0] = {CaptionStart, true, true};
+    buttons_[1] = {CaptionSave, false, false};
+    buttons_[2] = {CaptionChange, false, true};
+    buttons_[3] = {CaptionCancel, false, true};
+    buttons_[4] = {CaptionSelect, true, true};
+}
+
+KitRegister::~KitRegister() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, modes
+
+void KitRegister::StartUp() {
+    MethodChosen(0);
+    buttons_[0].enabled = true;
+    buttons_[1].enabled = false;
+    const bool kits = HasKits();
+    buttons_[2].enabled = kits;
+    buttons_[3].enabled = kits;
+    fields_.fill(QString());
+    services_.state.shell.ActiveKitField = 0;
+}
+
+void KitRegister::EnterListMode() {
+    host_.ShowRegisterPanel();
+    ToListMode();
+}
+
+void KitRegister::ToListMode() {
+    // Leaving the detail view drops a new row or change that was not saved.
+    pending_ = Pending::None;
+    mode_ = Mode::List;
+    for (int i = 3; i <= 6; ++i)
+        buttons_[size_t(i - FirstButton)].visible = false;
+    buttons_[4].caption = CaptionSelect;
+    ClearRows(1, 4);
+    LoadKitGrid();
+    buttons_[0] = {CaptionStart, true, true};
+    buttons_[3].caption = CaptionCancel;
+    host_.SetKeyboardVisible(false);
+    host_.SetToolbarEnabled(1);
+    // The grid has the focus again: its current row is the chosen kit, as the highlight shows.
+    SelectCurrentRow();
+}
+
+void KitRegister::ReturnFromMeasurement() {
+    host_.ShowRegisterPanel();
+    ClearRows(1, 4);
+}
+
+void KitRegister::ClearRows(int first, int last) {
+    for (int r = first; r <= last; ++r)
+        rows_[size_t(r - 1)] = ParameterRow{};
+}
+
+std::array<KitRegister::ParameterRow, 4> KitRegister::RowsOfMethod(int method) {
+    std::array<ParameterRow, 4> rows{};
+    const auto limits = MethodCatalogue::MethodLimits(method);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (limits[r].used)
+            rows[r] = {limits[r].caption, Percent, true};
+    }
+    return rows;
+}
+
+void KitRegister::ShowRowsOfMethod(int method) {
+    const auto rows = RowsOfMethod(method);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].visible)
+            rows_[r] = rows[r];
+    }
+    if (MethodCatalogue::IsMeasurable(method))
+        popisMetody_ = MethodCatalogue::MethodName(method);
+}
+
+void KitRegister::MethodNotice() {
+    host_.Beep(200, 100);
+    host_.Beep(50, 100);
+    services_.state.shell.PromptResult = 0;
+    services_.dialogs.Prompt(
+        PromptSpec::Notice(QStringLiteral("Pozor"),
+                           QStringLiteral("\r\n\r\nMetodu nelze identifikovat.")));
+}
+
+bool KitRegister::fieldVisible(int field) const {
+    if (field < 0 || field >= FieldCount || mode_ == Mode::List)
+        return false;
+    return field < 2 || rows_[size_t(field - 2)].visible;
+}
+
+void KitRegister::SetDetailButtons() {
+    const bool kits = HasKits();
+    buttons_[0] = {CaptionNew, true, true};
+    buttons_[1] = {CaptionSave, true, false};
+    buttons_[2] = {CaptionChange, true, kits};
+    buttons_[3] = {CaptionDelete, true, kits};
+    buttons_[4].caption = CaptionBack;
+}
+
+void KitRegister::ShowDetailControls(bool selectLists) {
+    const KitRecord& kit = kits_.SelectedKit;
+    ClearRows(1, 4);
+    if (MethodCatalogue::IsMeasurable(kit.Metoda))
+        ShowRowsOfMethod(kit.Metoda);
+    else
+        MethodNotice();
+    SetDetailButtons();
+    if (selectLists) {
+        const int nuclides = int(services_.state.shell.Nuclides.size());
+        nuclideIndex_ = kit.Nuklid < nuclides ? kit.Nuklid : -1;
+        methodIndex_ = MethodCatalogue::IsMeasurable(kit.Metoda) ? kit.Metoda : 0;
+    }
+    mode_ = Mode::Detail;
+}
+
+void KitRegister::ToDetailMode() {
+    ShowDetailControls(true);
+    FillFieldsFrom(kits_.SelectedKit);
+}
+
+void KitRegister::FillFieldsFrom(const KitRecord& kit) {
+    fields_[0] = kit.Nazev_Kitu;
+    fields_[1] = QString::number(kit.Metoda);
+    fields_[2] = LimitText(kit.Cistota);
+    fields_[3] = LimitText(kit.Necistota);
+    fields_[4] = LimitText(kit.Par_1);
+    fields_[5] = LimitText(kit.Par_2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid
+
+void KitRegister::LoadKitGrid() {
+    KitTable::Listing listing;
+    if (table_.isAvailable()) {
+        listing = table_.LoadAll();
+        if (!listing.ok) {
+            Message(listing.error);
+            return;
+        }
+    } else {
+        // A register whose file could not be opened (reported at start-up) is shown empty.
+        listing.ok = true;
+        listing.columns = KitColumns;
+    }
+
+    const int columns = int(listing.columns.size());
+    QStringList headers = listing.columns;
+    for (int c = 0; c < columns; ++c)
+        headers[c] = c < GridHeaders.size() ? GridHeaders[c] : QString();
+
+    const int kits = int(listing.rows.size());
+    // An empty or one-kit register still shows nine rows.
+    std::vector<QStringList> rows(size_t(kits < 2 ? GridRowsMinimum : kits),
+                                  QStringList(QList<QString>(columns, Unknown)));
+    for (int r = 0; r < kits; ++r) {
+        const QVariantList& values = listing.rows[size_t(r)];
+        const KitRecord& kit = listing.kits[size_t(r)];
+        for (int c = 0; c < columns; ++c) {
+            if (c == 2)
+                rows[size_t(r)][c] = MethodText(kit.Metoda);
+            else if (c == 3)
+                rows[size_t(r)][c] = NuclideName(kit.Nuklid);
+            else
+                rows[size_t(r)][c] = ValueText(values[c]);
+        }
+    }
+    grid_->setContents(headers, rows);
+    SetCurrentCell(1, 1);
+}
+
+void KitRegister::SetCurrentCell(int gridRow, int column) {
+    currentRow_ = std::clamp(gridRow, 1, std::max(1, grid_->gridRows()));
+    currentColumn_ = std::max(0, column);
+    grid_->setHighlightRow(currentRow_);
+}
+
+void KitRegister::GridCellEntered(int gridRow, int column) {
+    SetCurrentCell(gridRow, column);
+    SelectCurrentRow();
+}
+
+void KitRegister::ClearSelection() { kits_.SelectedKit = KitRecord{}; }
+
+void KitRegister::SelectCurrentRow() {
+    const QString number = grid_->cell(currentRow_, 0);
+    ClearSelection();
+    if (NoKitNumber(number))
+        return;
+    const auto row = table_.Find(number.toInt());
+    if (!row)
+        return;
+    kits_.SelectedKit = row->kit;
+    SetHiddenLabels(row->kit);
+}
+
+void KitRegister::SetHiddenLabels(const KitRecord& kit) {
+    labels_.Label3[1] = QString::number(kit.Metoda);
+    labels_.Label3[3] = LimitText(kit.Cistota);
+    labels_.Label3[4] = LimitText(kit.Necistota);
+    labels_.Label3[5] = LimitText(kit.Par_1);
+    labels_.Label3[6] = LimitText(kit.Par_2);
+}
+
+void KitRegister::GridSpace() { grid_->setMarkedRow(currentRow_); }
+
+void KitRegister::GridDoubleClicked() {
+    grid_->setMarkedRow(currentRow_);
+    const int32_t id = kits_.SelectedKit.ID;
+
+    if (kits_.SwapFirstId == 0 && kits_.SwapSecondId == 0) {
+        // A row without a kit starts nothing: no kit may end up with the number 0.
+        if (id < 1) {
+            grid_->setMarkedRow(0);
+            return;
+        }
+        kits_.SwapFirstId = id;
+        kits_.SwapSecondId = -1;
+        return;
+    }
+
+    const int row = currentRow_;
+    const int32_t first = kits_.SwapFirstId;
+    kits_.SwapFirstId = 0;
+    kits_.SwapSecondId = 0;
+    if (id < 1 || id == first) {
+        // The second row holds no kit, or the same kit again: the swap is dropped.
+        grid_->setMarkedRow(0);
+        return;
+    }
+    QString error;
+    if (!table_.SwapIds(first, id, &error))
+        Message(error);
+    LoadKitGrid();
+    SetCurrentCell(row, 0);
+    SelectCurrentRow();
+}
+
+QString KitRegister::GridCopyText(int lastRow, int lastColumn) const {
+    return grid_->CopyText(currentRow_, currentColumn_, std::max(lastRow, currentRow_),
+                           std::max(lastColumn, currentColumn_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void KitRegister::Command(int index) {
+    switch (index) {
+    case 3:
+        StartOrNewOrCancel();
+        break;
+    case 4:
+        Save();
+        break;
+    case 5:
+        Change();
+        break;
+    case 6:
+        Delete();
+        break;
+    case 7:
+        SelectOrBack();
+        break;
+    default:
+        break;
+    }
+}
+
+void KitRegister::SelectOrBack() {
+    if (mode_ == Mode::List) {
+        ToDetailMode();
+    } else {
+        ToListMode();
+    }
+}
+
+void KitRegister::StartOrNewOrCancel() {
+    if (buttons_[0].caption == CaptionStart)
+        Start();
+    else if (mode_ == Mode::Editing)
+        CancelEditing();
+    else
+        NewKit();
+}
+
+void KitRegister::CancelEditing() {
+    pending_ = Pending::None;
+    SetDetailButtons();
+    mode_ = Mode::Detail;
+    host_.SetKeyboardVisible(false);
+    host_.SetToolbarEnabled(1);
+}
+
+void KitRegister::NewKit() {
+    QString error;
+    const int32_t next = table_.NextId(&error);
+    if (!error.isEmpty() || !table_.isAvailable()) {
+        Message(error.isEmpty() ? QStringLiteral("Databáze kitů není k dispozici.") : error);
+        return;
+    }
+    host_.HideMeasurementPanels();
+    host_.SetKeyboardVisible(true);
+    host_.SetToolbarEnabled(0);
+    buttons_[0] = {CaptionCancel, true, true};
+    buttons_[1].enabled = true;
+    buttons_[2].enabled = false;
+    buttons_[3].enabled = false;
+    nuclideIndex_ = services_.state.shell.Nuclides.empty() ? -1 : 0;
+    MethodChosen(0);
+    kits_.NewRecordId = next;
+    pending_ = Pending::New;
+    pendingRowId_ = 0;
+    pendingNuklid_ = 0;
+    fields_.fill(QString());
+    services_.state.shell.ActiveKitField = 0;
+    mode_ = Mode::Editing;
+}
+
+void KitRegister::Save() {
+    if (mode_ != Mode::Editing || pending_ == Pending::None)
+        return;
+    if (fields_[0].isEmpty())
+        fields_[0] = QStringLiteral("NONAME");
+    for (int i = 1; i < FieldCount; ++i) {
+        if (fields_[size_t(i)].isEmpty())
+            fields_[size_t(i)] = QStringLiteral("0");
+    }
+
+    KitRecord kit;
+    kit.ID = kits_.NewRecordId;
+    kit.Nazev_Kitu = fields_[0].left(KitTable::MaxNameLength);
+    kit.Metoda = std::clamp(methodIndex_, 0, MethodCatalogue::MethodCount - 1);
+    kit.Cistota = NumberText::DecimalTextToNumber(fields_[2]);
+    kit.Necistota = NumberText::DecimalTextToNumber(fields_[3]);
+    kit.Par_1 = NumberText::DecimalTextToNumber(fields_[4]);
+    kit.Par_2 = NumberText::DecimalTextToNumber(fields_[5]);
+    kit.Nuklid = nuclideIndex_ >= 0 ? uint8_t(std::min(nuclideIndex_, 255)) : pendingNuklid_;
+
+    QString error;
+    const bool stored = pending_ == Pending::New ? table_.Insert(kit, &error)
+                                                 : table_.Update(pendingRowId_, kit, &error);
+    if (!stored) {
+        // Still editing: nothing the worker typed is lost, and "Ulož" can be pressed again.
+        Message(QStringLiteral("Záznam kitu nebyl uložen.\r\n") + error);
+        return;
+    }
+
+    pending_ = Pending::None;
+    SetDetailButtons();
+    mode_ = Mode::Detail;
+    if (const auto row = table_.Find(kits_.NewRecordId))
+        kits_.SelectedKit = row->kit;
+    host_.SetKeyboardVisible(false);
+    host_.SetToolbarEnabled(1);
+}
+
+void KitRegister::Change() {
+    if (mode_ != Mode::Detail)
+        return;
+    if (kits_.SelectedKit.ID > 0) {
+        if (const auto row = table_.Find(kits_.SelectedKit.ID)) {
+            host_.HideMeasurementPanels();
+            host_.SetKeyboardVisible(true);
+            host_.SetToolbarEnabled(0);
+            buttons_[0] = {CaptionCancel, true, true};
+            buttons_[1].enabled = true;
+            buttons_[2].enabled = false;
+            buttons_[3].enabled = false;
+            kits_.NewRecordId = kits_.SelectedKit.ID;
+            // The change starts from what is stored, not from what an earlier "Storno" left in
+            // the fields.
+            kits_.SelectedKit = row->kit;
+            FillFieldsFrom(row->kit);
+            const int nuclides = int(services_.state.shell.Nuclides.size());
+            nuclideIndex_ = row->kit.Nuklid < nuclides ? row->kit.Nuklid : -1;
+            MethodChosen(MethodCatalogue::IsMeasurable(row->kit.Metoda) ? row->kit.Metoda : 0);
+            pending_ = Pending::Change;
+            pendingRowId_ = row->rowId;
+            pendingNuklid_ = row->kit.Nuklid;
+            mode_ = Mode::Editing;
+            return;
+        }
+    }
+    PromptSpec notice = PromptSpec::Notice(
+        QStringLiteral("Editace záznamu KITU"),
+        QStringLiteral(" \r\nPozor, nemáte vybraný žádný záznam ke změně !"));
+    notice.button1LeftTwips = 2280;
+    services_.state.shell.PromptResult = 0;
+    services_.dialogs.Prompt(notice);
+    ClearSelection();
+    SetDetailButtons();
+    mode_ = Mode::Detail;
+}
+
+void KitRegister::Delete() {
+    if (mode_ != Mode::Detail)
+        return;
+    if (kits_.SelectedKit.ID < 1) {
+        // Detail mode again, with the fields and lists as they are.
+        ShowDetailControls(false);
+        return;
+    }
+
+    const QString number = grid_->cell(currentRow_, 0);
+    // With no kit number in the grid's current row, the kit shown in the fields is the one.
+    const int32_t id = NoKitNumber(number) ? kits_.SelectedKit.ID : number.toInt();
+    ClearSelection();
+    const auto row = table_.Find(id);
+    if (!row) {
+        buttons_[3].enabled = true;
+        return;
+    }
+    kits_.SelectedKit = row->kit;
+
+    services_.state.shell.PromptResult = 0;
+    const uint8_t answer = services_.dialogs.Prompt(PromptSpec::Question(
+        QStringLiteral("Zrušení záznamu KITU z databáze"),
+        QStringLiteral("Chcete zrušit záznam KITU\r\nNázev : ") + row->kit.Nazev_Kitu +
+            QStringLiteral(" ?"),
+        QStringLiteral("Ano"), QStringLiteral("Ne")));
+    if (answer != 1)
+        return;
+
+    QString error;
+    if (!table_.Remove(row->rowId, &error)) {
+        Message(error);
+        return;
+    }
+    // The deleted kit can no longer be chosen, changed or measured.
+    ClearSelection();
+    const bool kits = HasKits();
+    buttons_[2].enabled = kits;
+    buttons_[3].enabled = kits;
+    LoadKitGrid();
+    fields_.fill(QString());
+}
+
+void KitRegister::Start() {
+    // The kit is read again, so that a change or a deletion since it was chosen counts.
+    if (kits_.SelectedKit.ID > 0) {
+        if (const auto row = table_.Find(kits_.SelectedKit.ID))
+            kits_.SelectedKit = row->kit;
+        else
+            ClearSelection();
+    }
+    const KitRecord& kit = kits_.SelectedKit;
+    labels_.Label3[0] = QStringLiteral(" ") + kit.Nazev_Kitu;
+    labels_.Label5 = MethodText(kit.Metoda);
+    methodIndex_ = MethodCatalogue::IsMeasurable(kit.Metoda) ? kit.Metoda : 0;
+    labels_.Label3[2] = QStringLiteral(" ") + NuclideName(kit.Nuklid);
+    SetHiddenLabels(kit);
+    services_.state.plot.SelectedNuclide = kit.Nuklid;
+    if (kit.ID > 0 && kit.Metoda > 0) {
+        host_.OpenMeasurementPanel();
+        host_.SetToolbarEnabled(1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists and fields
+
+void KitRegister::MethodChosen(int index) {
+    methodIndex_ = std::clamp(index, 0, MethodCatalogue::MethodCount - 1);
+    kits_.SelectedKit.Metoda = methodIndex_;
+    ClearRows(1, 4);
+    ShowRowsOfMethod(methodIndex_);
+}
+
+void KitRegister::NuclideChosen(int index) {
+    const int nuclides = int(services_.state.shell.Nuclides.size());
+    nuclideIndex_ = index >= 0 && index < nuclides ? index : -1;
+}
+
+void KitRegister::FieldFocused(int field) {
+    if (field >= 0 && field < FieldCount)
+        services_.state.shell.ActiveKitField = int16_t(field);
+}
+
+void KitRegister::KitFieldKeyPress(int field, int keyCode) {
+    const ShellState& shell = services_.state.shell;
+    KeyPress(field, keyCode, OnScreenKeys::Typed(keyCode, shell.CapsOn != 0, shell.CzechLayout != 0));
+}
+
+void KitRegister::KitFieldTypedKey(int field, int keyCode, const QString& typed) {
+    KeyPress(field, keyCode, typed);
+}
+
+void KitRegister::KeyPress(int field, int keyCode, const QString& typed) {
+    using namespace OnScreenKeys;
+    if (field < 0 || field >= FieldCount)
+        return;
+    const bool digit = keyCode >= '0' && keyCode <= '9';
+    const bool numeric = field >= 1 && field <= 3;
+    if (numeric && !(digit || keyCode == Back || keyCode == '.' || keyCode == Tab ||
+                     keyCode == Enter))
+        return;
+
+    QString& text = fields_[size_t(field)];
+    int16_t& active = services_.state.shell.ActiveKitField;
+
+    if (field == 1 && (digit || keyCode == '.' || keyCode == Back)) {
+        ClearRows(1, 2);
+        const int method = digit ? keyCode - '0' : 0;
+        if (method >= 1 && method <= 9)
+            ShowRowsOfMethod(method);
+        text = keyCode == Back ? QString() : QString(QChar(keyCode));
+        return;
+    }
+
+    switch (keyCode) {
+    case Back:
+        text.chop(1);
+        break;
+    case Tab:
+    case Enter:
+        active = active + 1 > 3 ? 0 : int16_t(active + 1);
+        break;
+    case Esc:
+        active = active - 1 < 0 ? 3 : int16_t(active - 1);
+        break;
+    case Space:
+        if (field != 0 || text.size() < KitTable::MaxNameLength)
+            text += u' ';
+        break;
+    default: {
+        // A number field takes the digit itself, whatever letter the key shows in the Czech
+        // layout.
+        const QString add = numeric ? QString(QChar(keyCode)) : typed;
+        if (add.isEmpty())
+            break;
+        if (field == 0 && text.size() + add.size() > KitTable::MaxNameLength)
+            break;
+        text += add;
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool KitRegister::HasKits() { return table_.Count() > 0; }
+
+QStringList KitRegister::nuclideNames() const {
+    QStringList names;
+    for (const NuclideRecord& n : services_.state.shell.Nuclides)
+        names << n.Name;
+    return names;
+}
+
+QString KitRegister::NuclideName(int position) const {
+    const auto& nuclides = services_.state.shell.Nuclides;
+    return position >= 0 && position < int(nuclides.size()) ? nuclides[size_t(position)].Name
+                                                            : Unknown;
+}
+
+void KitRegister::Message(const QString& text) {
+    services_.dialogs.MessageBox(MessageIcon::Critical, text);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "records/KitGridModel.h"
+#include "records/KitTable.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class Database;
+class KitRegisterHost;
+struct Services;
+
+// The kit register of the panel Hlavni, without widgets: its list, detail and editing modes, the
+// grid, the kit fields and their keys, the five commands (dispatcher indices 3 to 7) and the
+// hand-over of the chosen kit to the measurement panel. The panel shows this state and forwards
+// clicks and keys; tests drive it directly.
+class KitRegister {
+public:
+    enum class Mode { List, Detail, Editing };
+
+    struct Button {
+        QString caption;
+        bool visible = false;
+        bool enabled = true;
+    };
+    // Caption Label2, field Text1 and unit Label2 of one parameter row.
+    struct ParameterRow {
+        QString caption;
+        QString unit;
+        bool visible = false;
+    };
+    // The labels of the measurement panel Mer_P that the register fills: Label3(0..6), Label5.
+    // Label3(1), (3), (4), (5), (6) stay hidden; the measurement reads them.
+    struct MeasurementLabels {
+        std::array<QString, 7> Label3;
+        QString Label5;
+    };
+
+    static constexpr int FieldCount = 6;
+    static constexpr int FirstButton = 3;
+    static constexpr int LastButton = 7;
+
+    KitRegister(Services& services, Database& kitDb, KitRegisterHost& host);
+    ~KitRegister();
+
+    // Start-up: the method list at entry 0, the buttons, the six empty fields, ActiveKitField 0.
+    void StartUp();
+    // Start-up's list mode: Hlavni shown, the grid filled and the kit of its current row chosen.
+    void EnterListMode();
+    // Fills the grid from the table Kit; on a failure tells the worker and keeps the old cells.
+    void LoadKitGrid();
+    // "Storno" of the measurement panel: back to the register, parameter rows cleared.
+    void ReturnFromMeasurement();
+
+    // The commands of the dispatcher, after its access gate.
+    void Command(int index);
+    void StartOrNewOrCancel(); // 3: "Start", "Nový", "Storno" by the caption shown
+    void Save();               // 4: "Ulož"
+    void Change();             // 5: "Změň"
+    void Delete();             // 6: "Vymaž"
+    void SelectOrBack();       // 7: "Vyber", "Výběr"
+
+    // Grid events. Rows are grid rows (1 = first kit).
+    void GridCellEntered(int gridRow, int column); // click, keys, getting the focus
+    void SelectCurrentRow();
+    void GridDoubleClicked(); // and Enter: the ID swap
+    void GridSpace();         // paints the number cells as the swap does
+    QString GridCopyText(int lastRow, int lastColumn) const;
+
+    // The lists and the fields.
+    void MethodChosen(int index);  // Combo3
+    void NuclideChosen(int index); // Combo1
+    void FieldFocused(int field);
+    // A key of the on-screen keyboard (its code) for a kit field.
+    void KitFieldKeyPress(int field, int keyCode);
+    // A key of a hardware keyboard: the on-screen code it stands for and the text it typed.
+    void KitFieldTypedKey(int field, int keyCode, const QString& typed);
+
+    // What the panel shows.
+    Mode mode() const { return mode_; }
+    const Button& button(int index) const { return buttons_[size_t(index - FirstButton)]; }
+    bool gridVisible() const { return mode_ == Mode::List; }
+    bool listsVisible() const { return mode_ != Mode::List; }
+    bool listsLocked() const { return mode_ != Mode::Editing; }
+    bool fieldVisible(int field) const;
+    bool halfHeight() const { return mode_ != Mode::List; }
+    int methodIndex() const { return methodIndex_; }   // Combo3
+    int nuclideIndex() const { return nuclideIndex_; } // Combo1; -1 none
+    QStringList nuclideNames() const;
+    const QString& field(int index) const { return fields_[size_t(index)]; }
+    const ParameterRow& parameterRow(int row) const { return rows_[size_t(row - 1)]; } // 1..4
+    const QString& popisMetody() const { return popisMetody_; }
+    const MeasurementLabels& measurementLabels() const { return labels_; }
+    KitGridModel& grid() { return *grid_; }
+    int currentRow() const { return currentRow_; }
+    int currentColumn() const { return currentColumn_; }
+
+    // The rows a method shows (rows 1..4 as indices 0..3); none for 0 and codes above 13.
+    static std::array<ParameterRow, 4> RowsOfMethod(int method);
+
+private:
+    enum class Pending { None, New, Change };
+
+    void Start();
+    void NewKit();
+    void CancelEditing();
+    void ToDetailMode();
+    void ToListMode();
+    void ShowDetailControls(bool selectLists);
+    void SetDetailButtons();
+    void ClearRows(int first, int last);
+    void ShowRowsOfMethod(int method);
+    void MethodNotice();
+    void FillFieldsFrom(const KitRecord& kit);
+    void SetHiddenLabels(const KitRecord& kit);
+    void ClearSelection();
+    void SetCurrentCell(int gridRow, int column);
+    bool HasKits();
+    void KeyPress(int field, int keyCode, const QString& typed);
+    QString NuclideName(int position) const;
+    void Message(const QString& text);
+
+    Services& services_;
+    KitRegisterState& kits_;
+    KitTable table_;
+    KitRegisterHost& host_;
+    std::unique_ptr<KitGridModel> grid_;
+
+    Mode mode_ = Mode::List;
+    Pending pending_ = Pending::None;
+    qint64 pendingRowId_ = 0;
+    uint8_t pendingNuklid_ = 0;
+    std::array<Button, LastButton - FirstButton + 1> buttons_;
+    std::array<QString, FieldCount> fields_;
+    std::array<ParameterRow, 4> rows_;
+    QString popisMetody_;
+    int methodIndex_ = 0;
+    int nuclideIndex_ = -1;
+    int currentRow_ = 1;
+    int currentColumn_ = 1;
+    MeasurementLabels labels_;
+};

@@ -1,0 +1,118 @@
+#include "KitRegisterFixture.h"
+
+#include "core/OnScreenKeys.h"
+
+namespace K = OnScreenKeys;
+
+class KitFieldKeysTest : public KitRegisterFixture {
+protected:
+    void SetUp() override {
+        KitRegisterFixture::SetUp();
+        AddKit(1, "MAA", 10);
+        Open();
+        reg.Command(7);
+        reg.Command(3); // a new kit: empty fields, keyboard shown
+    }
+    // Puts text into a field with the keys themselves.
+    void Fill(int field, const QString& text) {
+        while (!reg.field(field).isEmpty())
+            reg.KitFieldKeyPress(field, K::Back);
+        state.shell.CzechLayout = 0;
+        state.shell.CapsOn = -1;
+        for (QChar c : text)
+            reg.KitFieldKeyPress(field, c == u' ' ? K::Space : c.toUpper().unicode());
+    }
+};
+
+TEST_F(KitFieldKeysTest, KeyTable) {
+    const QString fifty(50, u'N');
+    const struct {
+        int field;
+        QString before;
+        int active;
+        int key;
+        int caps, czech; // -1 on, 0 off
+        QString after;
+        int activeAfter;
+    } cases[] = {
+        {0, "AB", 0, 'C', -1, 0, "ABC", 0},
+        {0, "AB", 0, 'C', 0, 0, "ABc", 0},
+        {0, "", 0, '5', -1, -1, "Ř", 0},
+        {0, "", 0, '5', 0, -1, "ř", 0},
+        {0, "", 0, '5', -1, 0, "5", 0},
+        {0, "", 0, '1', -1, -1, "1", 0},
+        {0, "", 0, '0', 0, -1, "é", 0},
+        {0, "AB", 0, ',', -1, 0, "AB,", 0},
+        {0, "AB", 0, K::Back, -1, 0, "A", 0},
+        {0, "", 0, K::Back, -1, 0, "", 0},
+        {0, "AB", 0, K::Space, -1, 0, "AB ", 0},
+        {0, fifty, 0, 'X', -1, 0, fifty, 0},
+        {0, fifty, 0, K::Space, -1, 0, fifty, 0},
+        {0, "AB", 0, K::Tab, -1, 0, "AB", 1},
+        {0, "AB", 3, K::Enter, -1, 0, "AB", 0},
+        {0, "AB", 0, K::Esc, -1, 0, "AB", 3},
+        {0, "AB", 2, K::Esc, -1, 0, "AB", 1},
+        {0, "AB", 0, K::Caps, -1, 0, "AB", 0},
+        {0, "AB", 0, K::Lang, -1, 0, "AB", 0},
+        {2, "9", 2, 'A', -1, 0, "9", 2},
+        {2, "9", 2, ',', -1, 0, "9", 2},
+        {2, "9", 2, K::Space, -1, 0, "9", 2},
+        {2, "9", 2, K::Esc, -1, 0, "9", 2},
+        {2, "9", 2, '.', -1, 0, "9.", 2},
+        {2, "9", 2, '5', -1, -1, "95", 2}, // a number field takes the digit in either layout
+        {3, "9", 3, K::Tab, -1, 0, "9", 0},
+        {4, "9", 4, 'A', -1, 0, "9A", 4},
+        {4, "9", 4, ',', -1, 0, "9,", 4},
+        {4, "9", 4, K::Space, -1, 0, "9 ", 4},
+        {4, "9", 4, K::Esc, -1, 0, "9", 3},
+        {5, "9", 5, K::Tab, -1, 0, "9", 0},
+        {1, "7", 1, '3', -1, 0, "3", 1},
+        {1, "7", 1, '3', -1, -1, "3", 1},
+        {1, "7", 1, '.', -1, 0, ".", 1},
+        {1, "7", 1, K::Back, -1, 0, "", 1},
+        {1, "7", 1, 'A', -1, 0, "7", 1},
+        {1, "7", 1, K::Tab, -1, 0, "7", 2},
+        {1, "7", 1, K::Esc, -1, 0, "7", 1},
+    };
+    for (const auto& c : cases) {
+        Fill(c.field, c.before);
+        state.shell.ActiveKitField = int16_t(c.active);
+        state.shell.CapsOn = int16_t(c.caps);
+        state.shell.CzechLayout = int16_t(c.czech);
+        reg.KitFieldKeyPress(c.field, c.key);
+        EXPECT_EQ(reg.field(c.field), c.after)
+            << "field " << c.field << " \"" << c.before.toStdString() << "\" key " << c.key;
+        EXPECT_EQ(state.shell.ActiveKitField, c.activeAfter)
+            << "field " << c.field << " key " << c.key;
+    }
+}
+
+TEST_F(KitFieldKeysTest, MethodNumberFieldShowsTheRowsOfTheMethod) {
+    reg.MethodChosen(10); // all four rows shown
+    reg.KitFieldKeyPress(1, '3');
+    EXPECT_EQ(reg.parameterRow(1).caption, "Zadejte radiochem. čistotu :");
+    EXPECT_EQ(reg.parameterRow(2).caption, "Technecistan :");
+    EXPECT_EQ(reg.popisMetody(), "CHROMATOGRAFIE III");
+    EXPECT_TRUE(reg.parameterRow(3).visible); // rows 3 and 4 are left as they are
+
+    reg.KitFieldKeyPress(1, '2');
+    EXPECT_FALSE(reg.parameterRow(1).visible);
+    EXPECT_EQ(reg.parameterRow(1).caption, "");
+    EXPECT_EQ(reg.parameterRow(2).caption, "Zadejte radiochem. nečistotu :");
+    EXPECT_EQ(reg.parameterRow(2).unit, "[%]");
+
+    reg.KitFieldKeyPress(1, '0');
+    EXPECT_FALSE(reg.parameterRow(1).visible);
+    EXPECT_FALSE(reg.parameterRow(2).visible);
+    EXPECT_EQ(reg.popisMetody(), "CHROMATOGRAFIE II");
+    EXPECT_EQ(reg.methodIndex(), 10); // the stored method is the one of the list
+}
+
+TEST_F(KitFieldKeysTest, HardwareKeysTypeWhatTheKeyboardTyped) {
+    reg.KitFieldTypedKey(0, 'R', QStringLiteral("ř"));
+    reg.KitFieldTypedKey(0, 0x10000, QStringLiteral("+"));
+    reg.KitFieldTypedKey(2, 0x10000, QStringLiteral("+"));
+    reg.KitFieldTypedKey(2, '4', QStringLiteral("4"));
+    EXPECT_EQ(reg.field(0), "ř+");
+    EXPECT_EQ(reg.field(2), "4");
+}
