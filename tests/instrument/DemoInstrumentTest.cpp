@@ -1,0 +1,125 @@
+#include "instrument/DemoInstrument.h"
+#include "core/AppState.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// test.spk: int16 channel count, int32 unused, then int32 counts of channels 0..1024.
+void writeSpk(const QString& folder, const std::vector<int32_t>& channels, qint64 size = 4106) {
+    QByteArray bytes(6 + 4 * 1025, '\0');
+    qToLittleEndian<qint16>(1024, bytes.data());
+    for (size_t i = 1; i < channels.size() && i <= 1024; ++i)
+        qToLittleEndian<qint32>(channels[i], bytes.data() + 6 + 4 * i);
+    bytes.resize(size);
+    QFile file(folder + QStringLiteral("/test.spk"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(DemoInstrument, EachCallAddsAScaledCopyOfTheStoredSpectrum) {
+    QTemporaryDir folder;
+    std::vector<int32_t> stored(1025, 0);
+    for (int i = 1; i <= 1024; ++i)
+        stored[size_t(i)] = (i % 7) * 1000;
+    writeSpk(folder.path(), stored);
+    DemoInstrument demo(folder.path());
+    InstrumentState st;
+    st.ChannelCount = 0;
+    InstrumentState::Spectrum before{};
+    for (int call = 1; call <= 3; ++call) {
+        ASSERT_TRUE(demo.SimulateSpectrum(st));
+        int64_t sum = 0;
+        for (int i = 1; i <= 1024; ++i) {
+            const int32_t added = st.RxSpectrum[size_t(i)] - before[size_t(i)];
+            const int32_t s = stored[size_t(i)];
+            // s / (100 r + 1) with r in [0, 1): between s / 101 and s.
+            ASSERT_GE(added, s / 101) << "call " << call << " channel " << i;
+            ASSERT_LE(added, s) << "call " << call << " channel " << i;
+            sum += st.RxSpectrum[size_t(i)];
+        }
+        EXPECT_EQ(st.TotalCounts, sum);
+        EXPECT_EQ(st.ChannelCount, 1024);
+        before = st.RxSpectrum;
+    }
+}
+
+TEST(DemoInstrument, ZeroSpectrumStaysZeroAndTheLastChannelIsRead) {
+    QTemporaryDir folder;
+    std::vector<int32_t> stored(1025, 0);
+    writeSpk(folder.path(), stored);
+    DemoInstrument demo(folder.path());
+    InstrumentState st;
+    ASSERT_TRUE(demo.SimulateSpectrum(st));
+    EXPECT_EQ(st.TotalCounts, 0);
+    EXPECT_EQ(st.RxSpectrum, InstrumentState::Spectrum{});
+
+    stored[1024] = 1000000;
+    writeSpk(folder.path(), stored);
+    ASSERT_TRUE(demo.SimulateSpectrum(st));
+    EXPECT_GT(st.RxSpectrum[1024], 0);
+    EXPECT_EQ(st.TotalCounts, st.RxSpectrum[1024]);
+}
+
+TEST(DemoInstrument, MissingOrShortFileIsAFailedReadThatChangesNothing) {
+    const struct {
+        const char* what;
+        qint64 size; // -1: no file
+        bool ok;
+    } cases[] = {{"no file", -1, false},
+                 {"empty", 0, false},
+                 {"one byte short", 4105, false},
+                 {"exactly long enough", 4106, true},
+                 {"longer", 5000, true}};
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        if (c.size >= 0)
+            writeSpk(folder.path(), std::vector<int32_t>(1025, 500), c.size);
+        DemoInstrument demo(folder.path());
+        InstrumentState st;
+        st.RxSpectrum.fill(3);
+        st.TotalCounts = 42;
+        EXPECT_EQ(demo.SimulateSpectrum(st), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(st.TotalCounts, 42) << c.what;
+            EXPECT_EQ(st.RxSpectrum[1024], 3) << c.what;
+        }
+    }
+}
+
+TEST(DemoInstrument, ShippedTestSpectrumHasItsPhotopeakAt140keV) {
+    // test.spk is written by the build into the program folder (1 keV per channel).
+    QFile file(QStringLiteral(TAVORIN_PROGRAM_DIR "/test.spk"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "build the target test_spk";
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 4106);
+    EXPECT_EQ(qFromLittleEndian<qint16>(bytes.constData()), 1024);
+    int peak = 0;
+    int32_t highest = -1;
+    int64_t total = 0;
+    for (int i = 1; i <= 1024; ++i) {
+        const int32_t v = qFromLittleEndian<qint32>(bytes.constData() + 6 + 4 * i);
+        ASSERT_GE(v, 0) << i;
+        total += v;
+        if (i >= 50 && v > highest) {
+            highest = v;
+            peak = i;
+        }
+    }
+    EXPECT_GE(peak, 135);
+    EXPECT_LE(peak, 145);
+    // Most counts lie in the Tc-99m window of NUKLIDY.DAT (126-154 keV), not all of them.
+    int64_t window = 0;
+    for (int i = 126; i <= 154; ++i)
+        window += qFromLittleEndian<qint32>(bytes.constData() + 6 + 4 * i);
+    EXPECT_GT(window * 10, total * 3);
+    EXPECT_LT(window * 10, total * 9);
+}
