@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/Dialogs.h"
+
+#include <QString>
+
+#include <cstdint>
+
+struct ResultPresentation;
+
+// The texts of the measurement panel Mer_P that the kit register filled for the chosen kit,
+// and the service screen's high-voltage field that every count adopts.
+struct PanelTexts {
+    QString kitName;            // Label3(0): one space, then the kit's name
+    QString nuclideName;        // Label3(2): one space, then the nuclide's name
+    QString methodName;         // Label5
+    QString cistota;            // hidden Label3(3) .. Label3(6), ordinary decimal text
+    QString necistota;
+    QString par1;
+    QString par2;
+    QString serviceHighVoltage; // Form1.Text1s(1)
+};
+
+// Everything of the screens that the measurement sequence drives or waits on, apart from the
+// prompts of Dialogs: the dialogs Form8 and Form9, the counting window, the result windows and
+// the measurement panel. The widgets implement it (MeasurementUi); tests script it.
+class MeasurementScreens {
+public:
+    virtual ~MeasurementScreens() = default;
+
+    struct BackgroundAnswer {
+        uint8_t choice = 2;  // BackgroundChoice: 1 "Start", 2 "Storno"
+        int repetitions = 3; // 1..9
+        int seconds = 10;    // 1..99
+    };
+    // Form8, modal.
+    virtual BackgroundAnswer AskBackground() = 0;
+
+    struct SampleTimeAnswer {
+        uint8_t choice = 2; // SampleTimeChoice: 1 "Start", 2 "Storno"
+        int seconds = 0;    // 1..99
+    };
+    // Form9, modal, opening with the current sample time.
+    virtual SampleTimeAnswer AskSampleTime(int sampleTime) = 0;
+
+    // The counting window: Form7 shown without waiting, with one centred "STOP" that sets
+    // PromptResult to 1. Showing it again while it is open refreshes it.
+    virtual void ShowCountingWindow(const PromptSpec& spec) = 0;
+    virtual void CloseCountingWindow() = 0;
+
+    // Vysl, Vysl_67 or Vysl_10 as the presentation says, modal: 1 "Ok", 2 "Opakovat měření".
+    virtual uint8_t ShowResult(const ResultPresentation& presentation) = 0;
+
+    virtual PanelTexts Panel() const = 0;
+    // Form1.Label2(index) of the measurement panel: 12 background, 15 counts, 17 times.
+    virtual void SetPanelLabel(int index, const QString& text) = 0;
+    // DrawMeasurementPlot: draws ShownSpectrum into graf0 and sets PeakWindowCounts.
+    virtual void DrawMeasurementPlot() = 0;
+    virtual bool StartEnabled() const = 0;
+    // The panel's "Storno" (lvButtons_H1(8)) and "Start" (lvButtons_H1(9)).
+    virtual void SetPanelButtonsEnabled(bool enabled) = 0;
+    virtual void SetMcaSwitchEnabled(bool enabled) = 0; // MCA12
+    virtual void SetToolbarPanelEnabled(bool enabled) = 0; // Picture1
+    // Leaves the measurement panel for the kit register (Mer_P hidden, Hlavni shown).
+    virtual void ShowKitRegister() = 0;
+    // After a stop acknowledged by the MCA: the service screen's "Start" (lvButtons_H1(12))
+    // enabled and its "Stop" (lvButtons_H1(15)) disabled.
+    virtual void ServiceCountStopped() = 0;
+};

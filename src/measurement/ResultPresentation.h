@@ -1,0 +1,39 @@
+#pragma once
+
+#include "measurement/MethodCatalogue.h"
+#include "measurement/PurityComputation.h"
+
+#include <QColor>
+#include <QLocale>
+#include <QString>
+
+#include <map>
+#include <set>
+
+struct ResultRecord;
+
+// What one of the result windows Vysl, Vysl_67 and Vysl_10 shows: every text by the objectName
+// of its label ("Label2_0"), the labels to hide, the title and the verdict with its colours.
+// Built without widgets, so that the contents of each window are checked by plain tests; the
+// window only applies it.
+struct ResultPresentation {
+    MethodCatalogue::ResultWindow window = MethodCatalogue::ResultWindow::None;
+    QString title;                       // Label6
+    std::map<QString, QString> texts;    // objectName -> text
+    std::set<QString> hidden;            // objectNames of hidden labels
+    PurityComputation::Evaluation evaluation;
+    QString verdictText;                 // Label1_7
+    QColor verdictBackground;
+    QColor verdictForeground;
+    bool repeatEnabled = true;           // tla2 "Opakovat měření"; off for a stored result
+
+    QString text(const QString& objectName) const;
+    bool isHidden(const QString& objectName) const { return hidden.count(objectName) > 0; }
+
+    // The window's contents for a pass just measured (kitNameText: the panel's kit name, which
+    // begins with a space) or for a stored row shown again.
+    static ResultPresentation Live(int code, const MethodCatalogue::Rates& rates, float cistota,
+                                   float necistota, const QString& kitNameText,
+                                   const QLocale& locale = QLocale());
+    static ResultPresentation Stored(const ResultRecord& row, const QLocale& locale = QLocale());
+};
