@@ -36,8 +36,8 @@ QString AcquisitionCycle::TimeLabel(float realTime, float liveTime) {
 }
 
 QString AcquisitionCycle::CountsLabel(int32_t peakWindowCounts, int32_t totalCounts) {
-    return QStringLiteral("N[Imp] = ") + QString::number(peakWindowCounts) +
-           QStringLiteral(" / ") + QString::number(totalCounts);
+    return QStringLiteral("N[Imp] = ") + QString::number(peakWindowCounts) + QStringLiteral(" / ") +
+           QString::number(totalCounts);
 }
 
 void AcquisitionCycle::LockCommands(AcquisitionView& view, bool locked) {

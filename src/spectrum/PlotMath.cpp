@@ -69,7 +69,8 @@ PlotFrame ComputeFrame(std::span<const int32_t> s, bool hasNuclide, float energy
 std::array<QString, 5> YLabels(int32_t plotMax) {
     std::array<QString, 5> labels;
     for (int k = 0; k < 5; ++k)
-        labels[size_t(k)] = NumberText::Format(k * double(plotMax) / 4.0, QStringLiteral("0.0E+00"));
+        labels[size_t(k)] =
+            NumberText::Format(k * double(plotMax) / 4.0, QStringLiteral("0.0E+00"));
     return labels;
 }
 

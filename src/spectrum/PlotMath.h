@@ -28,7 +28,7 @@ int32_t PlotMaxFor(std::span<const int32_t> s);
 
 struct EnergyWindow {
     float KevPerChannel = 1;
-    int32_t Low = 0;  // first and last channel as the calibration gives them, not yet clipped
+    int32_t Low = 0; // first and last channel as the calibration gives them, not yet clipped
     int32_t High = 0;
 };
 

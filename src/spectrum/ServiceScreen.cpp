@@ -102,7 +102,8 @@ void ServiceScreen::ExportSpectrum() {
     auto& inst = state.instrument;
     inst.RxSpectrum.fill(0);
     if (!link_.SendMcaCommand(QStringLiteral("GXT1"))) {
-        services_.dialogs.MessageBox(MessageIcon::Error, QStringLiteral("Chyba při čtení spektra !"));
+        services_.dialogs.MessageBox(MessageIcon::Error,
+                                     QStringLiteral("Chyba při čtení spektra !"));
         return;
     }
     inst.FinalSpectrum = inst.RxSpectrum;
@@ -114,8 +115,8 @@ void ServiceScreen::ExportSpectrum() {
                           AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
 
     const QDateTime now = services_.clock.now();
-    const QByteArray content =
-        SpectrumExport::Content(inst.RealTime, inst.LiveTime, inst.ShownSpectrum, inst.ChannelCount);
+    const QByteArray content = SpectrumExport::Content(inst.RealTime, inst.LiveTime,
+                                                       inst.ShownSpectrum, inst.ChannelCount);
     const auto written = SpectrumExport::Write(services_.programFolder, now, content);
     if (!written.ok) {
         services_.dialogs.MessageBox(MessageIcon::Error, SpectrumExport::FailedMessage(written));

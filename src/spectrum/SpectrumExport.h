@@ -23,9 +23,9 @@ QByteArray Content(float realTime, float liveTime, std::span<const int32_t> show
 
 struct WriteResult {
     bool ok = false;
-    QString fileName;  // SP_....CSV
-    QString path;      // full path
-    QString error;     // why it failed, as the system words it
+    QString fileName; // SP_....CSV
+    QString path;     // full path
+    QString error;    // why it failed, as the system words it
 };
 
 // Writes the file atomically: it appears whole or not at all. A missing SPEKTRA is created again.

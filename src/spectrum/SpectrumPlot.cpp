@@ -70,7 +70,9 @@ private:
 
 } // namespace
 
-SpectrumPlot::SpectrumPlot(Kind kind, QSize size) : kind_(kind) { resize(size); }
+SpectrumPlot::SpectrumPlot(Kind kind, QSize size) : kind_(kind) {
+    resize(size);
+}
 
 double SpectrumPlot::calibrationKev() const {
     return kind_ == Kind::Service ? PlotMath::ServiceCalibrationKev
@@ -80,8 +82,10 @@ double SpectrumPlot::calibrationKev() const {
 void SpectrumPlot::resize(QSize size) {
     if (size.isEmpty())
         size = QSize(1, 1);
-    if (image_.size() != size)
+    if (image_.size() != size) {
         image_ = QImage(size, QImage::Format_RGB32);
+        image_.fill(ColoursFor(kind_, 0).background); // blank until the first drawing
+    }
 }
 
 PlotMath::PlotFrame SpectrumPlot::Draw(AppState& state, int mode) {
@@ -94,8 +98,8 @@ PlotMath::PlotFrame SpectrumPlot::Draw(AppState& state, int mode) {
     const NuclideRecord none;
     const NuclideRecord& n = hasNuclide ? nuclides[size_t(p)] : none;
 
-    frame_ = PlotMath::ComputeFrame(s, hasNuclide, n.EnergyLow, n.EnergyHigh,
-                                    state.mca.PeakCentre, calibrationKev());
+    frame_ = PlotMath::ComputeFrame(s, hasNuclide, n.EnergyLow, n.EnergyHigh, state.mca.PeakCentre,
+                                    calibrationKev());
     plot.PlotMax = frame_.PlotMax;
     plot.KevPerChannel = frame_.window.KevPerChannel;
     plot.WindowLow = int16_t(std::clamp(frame_.clipped.first, 0, PlotMath::Channels + 1));

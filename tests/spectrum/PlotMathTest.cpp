@@ -1,7 +1,7 @@
-#include "core/AppState.h"
 #include "spectrum/PlotMath.h"
-#include "spectrum/SpectrumPlot.h"
 #include "SpectrumTestSupport.h"
+#include "core/AppState.h"
+#include "spectrum/SpectrumPlot.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +48,10 @@ TEST(PlotMax, LargestFromChannel50TimesOnePointOneHalvesToEven) {
     } cases[] = {
         {0, 0, 0, 11},          // all zero: 10 x 1.1
         {49, 100000, 100, 110}, // a tall peak below channel 50 does not raise the scale
-        {50, 1000, 5, 1100},
-        {1024, 1000, 5, 1100},  // the last channel counts
-        {600, 9, 0, 11},        // below 10 the scale stays at 11
-        {600, 15, 0, 16},       // 16.5 rounds to even
-        {600, 25, 0, 28},       // 27.5 rounds to even
+        {50, 1000, 5, 1100},    {1024, 1000, 5, 1100}, // the last channel counts
+        {600, 9, 0, 11},                               // below 10 the scale stays at 11
+        {600, 15, 0, 16},                              // 16.5 rounds to even
+        {600, 25, 0, 28},                              // 27.5 rounds to even
     };
     for (const auto& c : cases) {
         Spectrum s = Flat(c.background);
@@ -72,7 +71,8 @@ TEST(EnergyWindow, BothCalibrationsAndMissingPeakCentre) {
         {PlotMath::ServiceCalibrationKev, 512, 600, 720, 1.29217f, 464, 557},
         {PlotMath::MeasurementCalibrationKev, 512, 600, 720, 1.28906f, 465, 559},
         {PlotMath::ServiceCalibrationKev, 0, 600, 720, 1.0f, 600, 720},
-        {PlotMath::MeasurementCalibrationKev, 0, 600.5f, 721.5f, 1.0f, 600, 722}, // keV halves to even
+        {PlotMath::MeasurementCalibrationKev, 0, 600.5f, 721.5f, 1.0f, 600,
+         722}, // keV halves to even
     };
     for (const auto& c : cases) {
         const auto w = PlotMath::WindowFor(c.eLow, c.eHigh, c.peakCentre, c.calibration);
@@ -147,9 +147,8 @@ TEST(SpectrumPlotDraw, AllZeroSpectrumShowsOnlyTheGrid) {
             EXPECT_EQ(state.plot.PlotMax, 11);
             EXPECT_EQ(state.instrument.PeakWindowCounts, 0);
             const bool service = kind == SpectrumPlot::Kind::Service;
-            const std::set<QRgb> expected{
-                service ? qRgb(192, 255, 192) : qRgb(255, 255, 255),
-                service ? qRgb(100, 100, 100) : qRgb(192, 192, 192)};
+            const std::set<QRgb> expected{service ? qRgb(192, 255, 192) : qRgb(255, 255, 255),
+                                          service ? qRgb(100, 100, 100) : qRgb(192, 192, 192)};
             EXPECT_EQ(ColoursIn(plot.image()), expected) << service << " mode " << mode;
         }
     }

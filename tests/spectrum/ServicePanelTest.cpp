@@ -113,7 +113,8 @@ TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum)
         out.setByteOrder(QDataStream::LittleEndian);
         out << qint16(1024) << qint32(0) << qint32(0);
         for (int i = 1; i <= 1024; ++i) // a photopeak at 512 on a falling background
-            out << qint32(200 * std::exp(-i / 300.0) + 900 * std::exp(-std::pow((i - 512) / 25.0, 2)));
+            out << qint32(200 * std::exp(-i / 300.0) +
+                          900 * std::exp(-std::pow((i - 512) / 25.0, 2)));
     }
     window->dispatch(2);
     Find<QComboBox>(QStringLiteral("Combo2"))->setCurrentIndex(1);

@@ -54,9 +54,12 @@ TEST_F(ServiceScreenTest, OpeningFillsTheFieldsAndSetsTheButtons) {
             EXPECT_EQ(view.enabled[index], c.others) << index;
         EXPECT_FALSE(view.enabled[24]); // "Opak.měř." is not the panel's to switch
         EXPECT_EQ(state.mca.Fwhm, 50);
-        const std::array<QString, 6> fields{QString(), QStringLiteral("812,5"),
-                                            QStringLiteral("540"), QStringLiteral("512"),
-                                            QStringLiteral("480"), QStringLiteral("10")};
+        const std::array<QString, 6> fields{QString(),
+                                            QStringLiteral("812,5"),
+                                            QStringLiteral("540"),
+                                            QStringLiteral("512"),
+                                            QStringLiteral("480"),
+                                            QStringLiteral("10")};
         EXPECT_EQ(view.fields, fields);
     }
 }
@@ -93,8 +96,8 @@ TEST_F(ServiceScreenTest, KeysBuildTheFieldText) {
         const char* text;
     } cases[] = {
         {5, {'3', '0'}, "1030"},
-        {5, {Back, Back, Back}, ""},              // Backspace on an empty field is harmless
-        {2, {'A', '-', ' ', 9, 200}, "540"},     // other keys and Tab are dropped
+        {5, {Back, Back, Back}, ""},         // Backspace on an empty field is harmless
+        {2, {'A', '-', ' ', 9, 200}, "540"}, // other keys and Tab are dropped
         {1, {Back, Back, Back, '1', '.', '5'}, "1.5"},
     };
     for (const auto& c : cases) {
@@ -107,7 +110,8 @@ TEST_F(ServiceScreenTest, KeysBuildTheFieldText) {
 }
 
 TEST_F(ServiceScreenTest, DigitKeysAppendTheOnScreenKeyCaption) {
-    screen.setKeyCaption([](int key) { return key == '5' ? QStringLiteral("ř") : QString(QChar(key)); });
+    screen.setKeyCaption(
+        [](int key) { return key == '5' ? QStringLiteral("ř") : QString(QChar(key)); });
     screen.FillFields();
     Type(screen, 3, {'5', '1'});
     EXPECT_EQ(view.fields[3], QStringLiteral("512ř1"));
@@ -134,8 +138,8 @@ TEST_F(ServiceScreenTest, EscapeRestoresTheStoredValuesAndWritesNothing) {
 TEST_F(ServiceScreenTest, AcceptedFieldsAreReadByTheirLeadingNumber) {
     screen.Open();
     screen.FieldFocused(3);
-    view.fields[2] = QStringLiteral("600.5");  // halves to even
-    view.fields[4] = QStringLiteral("12ř3");   // up to the letter
+    view.fields[2] = QStringLiteral("600.5"); // halves to even
+    view.fields[4] = QStringLiteral("12ř3");  // up to the letter
     view.fields[5] = QStringLiteral("99999");
     Type(screen, 3, {Back, Back, Back, Enter}); // emptied: 0
     EXPECT_EQ(state.mca.PeakCentre, 0);
@@ -209,8 +213,8 @@ TEST_F(ServiceScreenTest, ExportWritesTheFinalSpectrumAndNamesTheFile) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\"T Real\";\"2\"\r\n\"T Live\";\"2\"\r\n\"1\";\"20\"\r\n"));
-    EXPECT_TRUE(bytes.contains(QByteArray("\r\n\"500\";\"") +
-                               QByteArray::number(mca.Channel(500)) + "\"\r\n"));
+    EXPECT_TRUE(bytes.contains(QByteArray("\r\n\"500\";\"") + QByteArray::number(mca.Channel(500)) +
+                               "\"\r\n"));
     EXPECT_TRUE(bytes.endsWith("\r\n\"1024\";\"0\"\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), 1026);
 }
@@ -228,8 +232,8 @@ TEST_F(ServiceScreenTest, ExportInTheDemonstrationKeepsTheSimulatedSpectrum) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\"T Real\";\"1\"\r\n\"T Live\";\"1\"\r\n"));
-    EXPECT_TRUE(bytes.contains(QByteArray("\r\n\"500\";\"") + QByteArray::number(simulated) +
-                               "\"\r\n"));
+    EXPECT_TRUE(
+        bytes.contains(QByteArray("\r\n\"500\";\"") + QByteArray::number(simulated) + "\"\r\n"));
 }
 
 TEST_F(ServiceScreenTest, ExportFailuresSayWhatWentWrong) {

@@ -1,5 +1,5 @@
-#include "SpectrumTestSupport.h"
 #include "spectrum/SpectrumExport.h"
+#include "SpectrumTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,8 +76,8 @@ TEST(SpectrumExport, FailureLeavesNoFileAndSaysWhy) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    const auto result = SpectrumExport::Write(dir.path(), QDateTime(QDate(2024, 3, 11),
-                                                                    QTime(14, 30, 5)), "x");
+    const auto result =
+        SpectrumExport::Write(dir.path(), QDateTime(QDate(2024, 3, 11), QTime(14, 30, 5)), "x");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("SPEKTRA")});

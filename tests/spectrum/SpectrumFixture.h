@@ -64,8 +64,8 @@ public:
 private:
     void Answer(FakeLine& line, const QByteArray& frame) {
         const QString f = QString::fromLatin1(frame);
-        const QString text = f.startsWith(QLatin1String("#GA")) ? QStringLiteral("GA")
-                                                                : f.mid(3).chopped(1);
+        const QString text =
+            f.startsWith(QLatin1String("#GA")) ? QStringLiteral("GA") : f.mid(3).chopped(1);
         received.push_back({clock_.elapsedSeconds(), text});
         if (clock_.elapsedSeconds() >= silentFrom)
             return;
@@ -96,8 +96,11 @@ private:
                 total += Channel(i);
                 values += QString::number(Channel(i)) + u'|';
             }
-            reply = QStringLiteral("!01GXT;0;0;%1;0;%2;%3;").arg(total).arg(t).arg(
-                        std::lround(t * 980)) + values;
+            reply = QStringLiteral("!01GXT;0;0;%1;0;%2;%3;")
+                        .arg(total)
+                        .arg(t)
+                        .arg(std::lround(t * 980)) +
+                    values;
         } else if (text == QLatin1String("GN;HW")) {
             reply = QStringLiteral("!01GN;HW;LLD=20;ULD=1023;MI=10;ZES=1500;HV=1600;");
         } else {

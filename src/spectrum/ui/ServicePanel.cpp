@@ -115,9 +115,9 @@ void ServicePanel::BuildFields() {
     const int fieldWidth = std::max(60, unitLeft - fieldLeft - 6);
     int top = FieldTop;
     for (const auto& c : FieldCaptions) {
-        auto* caption = MakeLabel(panel_, QStringLiteral("Label3_%1").arg(c.field),
-                                  QString::fromUtf8(c.caption),
-                                  QRect(CaptionLeft, top, 360, FieldHeight));
+        auto* caption =
+            MakeLabel(panel_, QStringLiteral("Label3_%1").arg(c.field),
+                      QString::fromUtf8(c.caption), QRect(CaptionLeft, top, 360, FieldHeight));
         caption->setFont(font);
         auto* field = new QLineEdit(panel_);
         field->setObjectName(QStringLiteral("Text1s_%1").arg(c.field));
@@ -192,8 +192,8 @@ void ServicePanel::BuildButtons() {
     }
     timeLabel_ = MakeLabel(panel_, QStringLiteral("Label2_24"), QStringLiteral("Čas[s] = 0/0"),
                            QRect(400, 112, 295, 24));
-    countsLabel_ = MakeLabel(panel_, QStringLiteral("Label2_22"),
-                             QStringLiteral("N [Imp] = 0/0"), QRect(400, 140, 295, 24));
+    countsLabel_ = MakeLabel(panel_, QStringLiteral("Label2_22"), QStringLiteral("N [Imp] = 0/0"),
+                             QRect(400, 140, 295, 24));
     timeLabel_->setFont(Screen::UiFont(11, true));
     countsLabel_->setFont(Screen::UiFont(11, true));
 }
@@ -221,15 +221,14 @@ void ServicePanel::BuildPlot() {
     for (size_t k = 0; k < popisX_.size(); ++k) {
         const int centre = PlotRect.left() + int(k) * (PlotRect.width() - 1) / 6;
         popisX_[k] = MakeLabel(panel_, QStringLiteral("PopisX_%1").arg(k), designX[k],
-                               QRect(centre - 30, PlotRect.bottom() + 3, 60, 18),
-                               Qt::AlignCenter);
+                               QRect(centre - 30, PlotRect.bottom() + 3, 60, 18), Qt::AlignCenter);
         popisX_[k]->setFont(Screen::UiFont(8));
     }
     for (size_t k = 0; k < labelY1_.size(); ++k) {
         const int y = PlotRect.bottom() - int(k) * (PlotRect.height() - 1) / 4;
-        labelY1_[k] = MakeLabel(panel_, QStringLiteral("LabelY1_%1").arg(k), QString(),
-                                QRect(0, y - 9, PlotRect.left() - 4, 18),
-                                Qt::AlignRight | Qt::AlignVCenter);
+        labelY1_[k] =
+            MakeLabel(panel_, QStringLiteral("LabelY1_%1").arg(k), QString(),
+                      QRect(0, y - 9, PlotRect.left() - 4, 18), Qt::AlignRight | Qt::AlignVCenter);
         labelY1_[k]->setFont(Screen::UiFont(8));
     }
 }
@@ -260,13 +259,13 @@ void ServicePanel::DrawServicePlot() {
         labelY1_[k]->setText(y[k]);
 
     MoveCursorLine();
-    label7_->setText(PlotMath::CursorReadout(state.instrument.ShownSpectrum,
-                                             state.plot.CursorChannel, 0, 0));
+    label7_->setText(
+        PlotMath::CursorReadout(state.instrument.ShownSpectrum, state.plot.CursorChannel, 0, 0));
 }
 
 void ServicePanel::MoveCursorLine() {
-    const int x = int(services_.state.plot.CursorChannel * double(graf1_->width()) /
-                      PlotMath::Channels);
+    const int x =
+        int(services_.state.plot.CursorChannel * double(graf1_->width()) / PlotMath::Channels);
     kurzor_->setGeometry(x - 1, 0, 2, graf1_->height());
     kurzor_->show();
     label7_->raise();
@@ -328,7 +327,9 @@ void ServicePanel::SetEditingLayout(bool editing, int field) {
         keyboard->raise();
 }
 
-void ServicePanel::SetToolbarEnabled(int flag) { window_.SetToolbarEnabled(flag); }
+void ServicePanel::SetToolbarEnabled(int flag) {
+    window_.SetToolbarEnabled(flag);
+}
 
 void ServicePanel::OpenHardwareLog() {
     if (hardwareLog_)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "spectrum/SpectrumPlot.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <array>
+
+class PlotView;
+class QLabel;
+class QWidget;
+struct AppState;
+
+// The measurement panel's plot: the picture graf0 with the y labels LabelY(0..4) to its left and
+// the fixed x label Label4(0) under it. The measurement panel places it; the count draws it.
+class MeasurementPlot final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize DefaultSize{620, 200};
+
+    // Builds the controls into the parent; plotRect is graf0's place, the labels go around it.
+    MeasurementPlot(QWidget* parent, const QRect& plotRect);
+
+    // DrawMeasurementPlot(LogScale): draws ShownSpectrum with the window of SelectedNuclide
+    // (calibration 660 keV) and sets PlotMax, KevPerChannel, WindowLow, WindowHigh and
+    // PeakWindowCounts.
+    void DrawMeasurementPlot(AppState& state);
+
+    PlotView* picture() const { return graf0_; }
+
+private:
+    SpectrumPlot plot_;
+    PlotView* graf0_ = nullptr;
+    std::array<QLabel*, 5> labelY_{};
+    QLabel* label4_ = nullptr;
+};
