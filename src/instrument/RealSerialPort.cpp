@@ -5,6 +5,27 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+QString RealSerialPort::describe(QSerialPort::SerialPortError error) const {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("zařízení nenalezeno");
+    case QSerialPort::PermissionError:
+        return QStringLiteral("přístup odepřen nebo port používá jiný program");
+    case QSerialPort::OpenError:
+        return QStringLiteral("port je již otevřen");
+    case QSerialPort::WriteError:
+        return QStringLiteral("chyba zápisu");
+    case QSerialPort::ReadError:
+        return QStringLiteral("chyba čtení, spojení přerušeno");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("zařízení odpojeno");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("nepodporované nastavení linky");
+    default:
+        return port_.errorString();
+    }
+}
+
 RealSerialPort::RealSerialPort(QString programFolder) : programFolder_(std::move(programFolder)) {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
@@ -89,6 +110,7 @@ bool RealSerialPort::open(int portNumber, const QString& settingsText) {
     close();
     failed_ = false;
     error_.clear();
+    portNumber_ = portNumber;
     device_ = DevicePath(portNumber, programFolder_);
     if (device_.isEmpty()) {
         error_ = QStringLiteral("Port %1 není nastaven.").arg(portNumber);
@@ -129,7 +151,9 @@ bool RealSerialPort::write(const QByteArray& bytes) {
         return false;
     }
     if (port_.write(bytes) != bytes.size()) {
-        error_ = port_.errorString();
+        error_ = QStringLiteral("Port %1 (%2): %3")
+                     .arg(portNumber_)
+                     .arg(device_, describe(port_.error()));
         return false;
     }
     port_.flush();
@@ -157,7 +181,7 @@ void RealSerialPort::onError(QSerialPort::SerialPortError error) {
     // When the far end goes away, QSerialPort reports ReadError over and over; the port is
     // closed at once (outside Qt's own notifier call) and the next command reopens it.
     failed_ = true;
-    error_ = QStringLiteral("Port (%1): %2").arg(device_, port_.errorString());
+    error_ = QStringLiteral("Port %1 (%2): %3").arg(portNumber_).arg(device_, describe(error));
     QMetaObject::invokeMethod(
         &port_, [this] { closeAfterFailure(); }, Qt::QueuedConnection);
 }

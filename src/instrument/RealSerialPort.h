@@ -49,9 +49,11 @@ public:
 private:
     void onError(QSerialPort::SerialPortError error);
     void closeAfterFailure();
+    QString describe(QSerialPort::SerialPortError error) const;
 
     QString programFolder_;
     QSerialPort port_;
+    int portNumber_ = 0;
     QString device_;
     QString error_;
     bool failed_ = false;
