@@ -550,7 +550,9 @@ void KitRegister::KeyPress(int field, int keyCode, const QString& typed) {
         return;
     const bool digit = keyCode >= '0' && keyCode <= '9';
     const bool numeric = field >= 1 && field <= 3;
-    if (numeric && !(digit || keyCode == Back || keyCode == '.' || keyCode == Tab ||
+    // A limit field takes the comma too: dropping it would turn 90,5 into 905 unseen.
+    const bool decimalPoint = keyCode == '.' || (keyCode == ',' && field != 1);
+    if (numeric && !(digit || decimalPoint || keyCode == Back || keyCode == Tab ||
                      keyCode == Enter))
         return;
 

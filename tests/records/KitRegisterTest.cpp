@@ -103,7 +103,7 @@ TEST_F(KitRegisterTest, SaveStoresNonameZerosAndDecimalCommaOrPoint) {
         QString storedName;
     } cases[] = {
         {"", {"", "", "", ""}, {0, 0, 0, 0}, "NONAME"},
-        {"MAA", {"95.5", "95.5", "95,5", "95,5"}, {95.5f, 95.5f, 95.5f, 95.5f}, "MAA"},
+        {"MAA", {"95,5", "95.5", "95.5", "95,5"}, {95.5f, 95.5f, 95.5f, 95.5f}, "MAA"},
         // Rows 1 and 2 take no letter; rows 3 and 4 keep it and store the leading number.
         {"DTPA", {"9X5", "1.25", "7A", "B9"}, {95, 1.25f, 7, 0}, "DTPA"},
     };

@@ -1,0 +1,192 @@
+#include "RecordsFixture.h"
+
+#include "records/DatabaseFiles.h"
+#include "records/KitTable.h"
+#include "records/ui/KitRegisterPanel.h"
+#include "shell/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+// The register as the worker uses it: buttons through the dispatcher and its access gate, keys
+// into the fields, double clicks on the grid, in the demonstration build.
+class KitRegisterPanelTest : public RecordsFixture {
+protected:
+    void SetUp() override {
+        state.shell.DemoMode = 1;
+        state.shell.Users = {{"Novák", "1111"}};
+        state.shell.CurrentUserIndex = 1;
+        state.shell.CurrentUserName = "Novák";
+        state.shell.Nuclides = {{1, "Tc-99m", 126, 154}, {9, "Cs-137", 596, 728}};
+        DatabaseFiles(services).StartUp(data1, data2);
+        window = std::make_unique<MainWindow>(state, clock, dialogs);
+        panel = new KitRegisterPanel(*window, services, data1);
+        panel->setBeep([this](int hz, int ms) { beeps.push_back({hz, ms}); });
+        window->show();
+        panel->LoadKitGrid();
+        panel->StartUp();
+        panel->NuclidesLoaded();
+        window->panel(MainWindow::Panel::Hlavni)->show();
+        panel->EnterListMode();
+    }
+
+    QPushButton* button(int index) const { return window->commandButton(index); }
+    void Press(int index) {
+        ASSERT_TRUE(button(index)->isVisible()) << index;
+        ASSERT_TRUE(button(index)->isEnabled()) << index;
+        QTest::mouseClick(button(index), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    QComboBox* list(const char* name) const {
+        return window->findChild<QComboBox*>(QString::fromLatin1(name));
+    }
+    QModelIndex Cell(int gridRow, int column) const {
+        return panel->grid()->model()->index(gridRow - 1, column);
+    }
+    void DoubleClick(int gridRow) {
+        QTableView* grid = panel->grid();
+        const QPoint at = grid->visualRect(Cell(gridRow, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    }
+    void AddKit(const QString& name, int method, const QString& limit) {
+        Press(3); // "Nový"
+        EXPECT_TRUE(window->panel(MainWindow::Panel::klav)->isVisible());
+        EXPECT_FALSE(button(11)->isEnabled()); // the tool bar waits until the kit is saved
+        QTest::keyClicks(panel->field(0), name);
+        QComboBox* methods = list("Combo3");
+        ASSERT_TRUE(methods->isEnabled());
+        for (int i = 0; i < method; ++i)
+            QTest::keyClick(methods, Qt::Key_Down);
+        QTest::mouseClick(panel->field(2), Qt::LeftButton);
+        QTest::keyClicks(panel->field(2), limit);
+        Press(4); // "Ulož"
+        EXPECT_FALSE(button(4)->isEnabled());
+        EXPECT_FALSE(window->panel(MainWindow::Panel::klav)->isVisible());
+        EXPECT_TRUE(button(11)->isEnabled());
+    }
+    QString Stored() {
+        QStringList out;
+        for (const KitRecord& kit : KitTable(data1).LoadAll().kits)
+            out << QStringLiteral("%1:%2:%3:%4")
+                       .arg(kit.ID)
+                       .arg(kit.Nazev_Kitu)
+                       .arg(kit.Metoda)
+                       .arg(double(kit.Cistota));
+        return out.join(' ');
+    }
+
+    Database data1, data2;
+    std::unique_ptr<MainWindow> window;
+    KitRegisterPanel* panel = nullptr; // owned by the window
+    std::vector<std::pair<int, int>> beeps;
+};
+
+TEST_F(KitRegisterPanelTest, WorkerAddsReordersDeletesAndStartsKits) {
+    EXPECT_EQ(button(3)->text(), "Start");
+    EXPECT_EQ(button(7)->text(), "Vyber");
+    EXPECT_FALSE(button(4)->isVisible());
+    EXPECT_EQ(panel->grid()->model()->rowCount(), 9);
+
+    dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
+    Press(7);
+    EXPECT_EQ(beeps, (std::vector<std::pair<int, int>>{{200, 100}, {50, 100}}));
+    EXPECT_FALSE(panel->grid()->isVisible());
+    EXPECT_EQ(button(3)->text(), "Nový");
+    EXPECT_EQ(button(7)->text(), "Výběr");
+
+    AddKit("MAA", 1, "95.5");
+    AddKit("DTPA", 3, "90,5");
+    AddKit("mibi", 10, "92");
+    EXPECT_EQ(Stored(), "1:MAA:1:95.5 2:DTPA:3:90.5 3:mibi:10:92");
+    EXPECT_EQ(window->findChild<QLabel*>("Label2_21")->text(), "Ostatní hydrofilní nečistoty :");
+
+    Press(7); // "Výběr": the grid again
+    ASSERT_TRUE(panel->grid()->isVisible());
+    EXPECT_EQ(panel->grid()->model()->rowCount(), 3);
+    EXPECT_FALSE(panel->field(2)->isVisible());
+
+    DoubleClick(1);
+    DoubleClick(3);
+    EXPECT_EQ(Stored(), "1:mibi:10:92 2:DTPA:3:90.5 3:MAA:1:95.5");
+    EXPECT_EQ(panel->grid()->model()->data(Cell(1, 1)).toString(), "mibi");
+
+    QTest::mouseClick(panel->grid()->viewport(), Qt::LeftButton, {},
+                      panel->grid()->visualRect(Cell(2, 1)).center());
+    Press(7);
+    EXPECT_EQ(panel->field(0)->text(), "DTPA");
+    dialogs.expectPrompt(1, "Název : DTPA ?");
+    Press(6);
+    EXPECT_EQ(Stored(), "1:mibi:10:92 3:MAA:1:95.5");
+
+    Press(7);
+    QTest::mouseClick(panel->grid()->viewport(), Qt::LeftButton, {},
+                      panel->grid()->visualRect(Cell(2, 1)).center());
+    Press(3); // "Start"
+    QWidget* merP = window->panel(MainWindow::Panel::Mer_P);
+    EXPECT_TRUE(merP->isVisible());
+    EXPECT_FALSE(window->panel(MainWindow::Panel::Hlavni)->isVisible());
+    EXPECT_EQ(merP->findChild<QLabel*>("Label3_0")->text(), " MAA");
+    EXPECT_EQ(merP->findChild<QLabel*>("Label5")->text(), "CHROMATOGRAFIE I");
+    EXPECT_EQ(merP->findChild<QLabel*>("Label3_2")->text(), " Tc-99m");
+    EXPECT_EQ(merP->findChild<QLabel*>("Label3_3")->text(), "95,5");
+    EXPECT_FALSE(merP->findChild<QLabel*>("Label3_3")->isVisible());
+    EXPECT_EQ(state.kits.SelectedKit.ID, 3);
+}
+
+TEST_F(KitRegisterPanelTest, RightsDecideByTheCaptionShown) {
+    KitTable(data1).Insert(KitRecord{1, "MAA", 1, 95, 0, 0, 0, 0});
+    panel->EnterListMode();
+    state.shell.Users[0].Rights = "0111"; // may edit kits, may not measure
+    dialogs.expect(FakeDialogs::Kind::NoRights);
+    Press(3);
+    EXPECT_FALSE(window->panel(MainWindow::Panel::Mer_P)->isVisible());
+    Press(7);
+    Press(3); // "Nový" is allowed
+    EXPECT_EQ(button(3)->text(), "Storno");
+    Press(3);
+    EXPECT_EQ(button(3)->text(), "Nový");
+}
+
+TEST_F(KitRegisterPanelTest, HardwareKeysAndCopy) {
+    KitTable(data1).Insert(KitRecord{1, "MAA", 1, 95, 0, 0, 0, 0});
+    KitTable(data1).Insert(KitRecord{2, "DTPA", 3, 90, 5, 1, 0, 0});
+    panel->EnterListMode();
+    QTableView* grid = panel->grid();
+    grid->setFocus();
+    grid->selectionModel()->setCurrentIndex(Cell(1, 1), QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->select(QItemSelection(Cell(1, 1), Cell(2, 3)),
+                                   QItemSelectionModel::Select);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "MAA\tCHROMATOGRAFIE I\tTc-99m\t\r\nDTPA\tCHROMATOGRAFIE III\tCs-137\t\r\n");
+
+    QTest::keyClick(grid, Qt::Key_Return); // the swap, from the keyboard
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(KitTable(data1).Find(1)->kit.Nazev_Kitu, "DTPA");
+
+    Press(7);
+    Press(5); // "Změň"
+    QLineEdit* name = panel->field(0);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QKeyEvent czech(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ř"));
+    QApplication::sendEvent(name, &czech);
+    QTest::keyClick(name, Qt::Key_Tab);
+    EXPECT_EQ(name->text(), "MAř");
+    EXPECT_EQ(state.shell.ActiveKitField, 1);
+    QTest::keyClicks(panel->field(3), "x7");
+    EXPECT_EQ(panel->field(3)->text(), "07");
+    Press(4);
+    EXPECT_EQ(KitTable(data1).Find(2)->kit.Nazev_Kitu, "MAř");
+}
