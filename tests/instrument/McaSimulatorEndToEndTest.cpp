@@ -143,3 +143,89 @@ TEST_F(EndToEnd, SimulatorGoneInTheMiddleOfAReplyIsAPortFailure) {
     // Closed at the first error: the event loop does not spin on a dead line.
     EXPECT_FALSE(link.IsPortOpen());
 }
+
+TEST_F(EndToEnd, CalibrationOnTheCheckSource) {
+    const struct {
+        const char* what;
+        QStringList arguments;
+        int16_t left, centre, right;
+        const char* result;
+    } cases[] = {
+        // Cs-137 in channel 529 before the calibration; the gain is brought down to put it at 512.
+        {"peak found", {"--kev-per-channel", "1.25"}, 470, 512, 555, "0"},
+        {"window without the peak", {}, 200, 250, 300, "1"},
+        {"gain out of limits", {"--calibration", "2"}, 470, 512, 555, "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Simulator simulator(c.arguments + QStringList{"--activity", "20000"});
+        connectTo(simulator);
+        dialogs.lenient = true; // the "Informace" window of every status poll
+        link.ConnectMca();
+        state.mca.CountTime = 1;
+        state.mca.PeakLeft = c.left;
+        state.mca.PeakCentre = c.centre;
+        state.mca.PeakRight = c.right;
+        state.mca.Fwhm = 50;
+        ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("GSZ")));
+        ASSERT_EQ(state.instrument.CalibStatus, QStringLiteral("0"));
+        ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("CSZ")));
+        for (int poll = 0; poll < 20; ++poll) {
+            clock.waitSeconds(0.2);
+            ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("GSZ")));
+            if (state.instrument.CalibStatus == u"0")
+                break;
+        }
+        EXPECT_EQ(state.instrument.CalibStatus, QStringLiteral("0"));
+        EXPECT_EQ(state.instrument.CalibResult, QString::fromLatin1(c.result));
+        ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("GN;HW")));
+        if (QLatin1String(c.result) == QLatin1String("0")) {
+            EXPECT_NEAR(state.instrument.CalibPeakText.toDouble(), 529.0, 4.0);
+            EXPECT_NEAR(state.mca.Gain[1], 512.0 / 529.3, 0.01);
+        } else {
+            EXPECT_FLOAT_EQ(state.mca.Gain[1], 1.0f);
+        }
+        EXPECT_TRUE(status.messages.empty());
+    }
+}
+
+TEST_F(EndToEnd, FaultsOfTheLine) {
+    // Replies the program copes with or reports (the ones that only time out are covered with
+    // the in-memory port).
+    const struct {
+        const char* what;
+        QStringList arguments;
+        const char* keyword;
+        bool answered;
+        int16_t state;          // McaState after the command
+        const char* promptText; // "" = no prompt
+    } cases[] = {
+        {"split reply", {"--fault", "split"}, "GS", true, 0, ""},
+        {"noise before every reply", {"--fault", "noise"}, "GXT1", true, 0, ""},
+        {"count running", {"--fault", "busy"}, "CST", true, 0, "Měření již probíhá."},
+        {"start refused",
+         {"--fault", "error", "--error-code", "E12"},
+         "CST",
+         true,
+         0,
+         "Kód chyby : E12"},
+        {"stop without count", {}, "CSP", true, 0, "Měření již NEprobíhá."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Simulator simulator(c.arguments);
+        connectTo(simulator);
+        link.ConnectMca();
+        ASSERT_EQ(state.instrument.McaAddress, QStringLiteral("01"));
+        state.instrument.TotalCounts = -1;
+        if (*c.promptText)
+            dialogs.expect(FakeDialogs::Kind::Modeless, 1, QString::fromUtf8(c.promptText));
+        EXPECT_EQ(link.SendMcaCommand(QString::fromLatin1(c.keyword)), c.answered);
+        EXPECT_EQ(state.instrument.McaState, c.state);
+        if (QLatin1String(c.keyword) == QLatin1String("GXT1")) {
+            EXPECT_EQ(state.instrument.TotalCounts, 0); // parsed behind the noise
+        }
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_TRUE(status.messages.empty());
+    }
+}
