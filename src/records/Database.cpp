@@ -25,7 +25,9 @@ void setError(QString* error, const QString& text) {
 Database::Database()
     : connectionName_(QStringLiteral("tavorin-db-%1").arg(quintptr(this), 0, 16)) {}
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 Database::FileKind Database::Inspect(const QString& path) {
     const QFileInfo info(path);
@@ -42,17 +44,16 @@ Database::FileKind Database::Inspect(const QString& path) {
     if (head.size() < int(sizeof SqliteHeader))
         return FileKind::Foreign;
     return head == QByteArray(SqliteHeader, sizeof SqliteHeader) ? FileKind::Sqlite
-                                                                   : FileKind::Foreign;
+                                                                 : FileKind::Foreign;
 }
 
 QString Database::ForeignFileMessage(const QString& path, FileKind kind) {
     const QString name = QDir::toNativeSeparators(path);
-    const QString what =
-        kind == FileKind::Unreadable
-            ? QStringLiteral("Soubor %1 nelze přečíst.").arg(name)
-            : QStringLiteral("Soubor %1 není databáze, kterou program umí otevřít "
-                             "(např. databáze převzatá ze starší instalace).")
-                  .arg(name);
+    const QString what = kind == FileKind::Unreadable
+                             ? QStringLiteral("Soubor %1 nelze přečíst.").arg(name)
+                             : QStringLiteral("Soubor %1 není databáze, kterou program umí otevřít "
+                                              "(např. databáze převzatá ze starší instalace).")
+                                   .arg(name);
     return what + QStringLiteral("\r\nSoubor zůstal beze změny; program pracuje bez jeho dat.");
 }
 
@@ -64,13 +65,13 @@ bool Database::open(const QString& path, OpenMode mode, QString* error) {
                             : (kind == FileKind::Missing || kind == FileKind::Empty);
     if (!usable) {
         if (kind == FileKind::Missing)
-            setError(error, QStringLiteral("Soubor %1 neexistuje.")
-                                .arg(QDir::toNativeSeparators(path)));
+            setError(error,
+                     QStringLiteral("Soubor %1 neexistuje.").arg(QDir::toNativeSeparators(path)));
         else if (kind == FileKind::Foreign || kind == FileKind::Unreadable)
             setError(error, ForeignFileMessage(path, kind));
         else
-            setError(error, QStringLiteral("Soubor %1 již existuje.")
-                                .arg(QDir::toNativeSeparators(path)));
+            setError(error,
+                     QStringLiteral("Soubor %1 již existuje.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
 
@@ -113,7 +114,9 @@ void Database::close() {
     path_.clear();
 }
 
-bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
+bool Database::isOpen() const {
+    return db_.isValid() && db_.isOpen();
+}
 
 bool Database::exec(const QString& statement, QString* error) {
     if (!isOpen()) {
@@ -138,7 +141,9 @@ QStringList Database::columns(const QString& table) const {
     return names;
 }
 
-QString Database::DateTimeText(const QDateTime& dateTime) { return dateTime.toString(DateFormat); }
+QString Database::DateTimeText(const QDateTime& dateTime) {
+    return dateTime.toString(DateFormat);
+}
 
 QDateTime Database::DateTimeFromText(const QString& text) {
     QDateTime dateTime = QDateTime::fromString(text, DateFormat);

@@ -103,8 +103,12 @@ void DatabaseFiles::OpenDataControl(Database& control, const QString& path, Pres
         services_.dialogs.MessageBox(MessageIcon::Critical, error);
 }
 
-void DatabaseFiles::CreateKitDatabase() { Create(KitSpec()); }
-void DatabaseFiles::CreateResultsDatabase() { Create(ResultSpec()); }
+void DatabaseFiles::CreateKitDatabase() {
+    Create(KitSpec());
+}
+void DatabaseFiles::CreateResultsDatabase() {
+    Create(ResultSpec());
+}
 
 void DatabaseFiles::ReportStep(const QString& fileName, const QString& error) {
     services_.status.ShowStatusMessage(fileName + QStringLiteral(": ") + error, 1);
@@ -115,7 +119,8 @@ void DatabaseFiles::Create(const TableSpec& spec) {
     const QString path = services_.path(spec.fileName);
     const Database::FileKind kind = Database::Inspect(path);
     if (kind == Database::FileKind::Foreign || kind == Database::FileKind::Unreadable) {
-        services_.dialogs.MessageBox(MessageIcon::Critical, Database::ForeignFileMessage(path, kind));
+        services_.dialogs.MessageBox(MessageIcon::Critical,
+                                     Database::ForeignFileMessage(path, kind));
         return;
     }
 

@@ -11,9 +11,9 @@
 class KitGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static inline const QColor CellColour = QColor(192, 255, 192);   // BGR C0FFC0
+    static inline const QColor CellColour = QColor(192, 255, 192); // BGR C0FFC0
     static inline const QColor CurrentRowColour = QColor(255, 190, 110);
-    static inline const QColor NumberColour = QColor(0, 128, 0);      // BGR 008000
+    static inline const QColor NumberColour = QColor(0, 128, 0);       // BGR 008000
     static inline const QColor MarkedNumberColour = QColor(255, 0, 0); // BGR 0000FF
 
     using QAbstractTableModel::QAbstractTableModel;

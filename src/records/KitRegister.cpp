@@ -37,7 +37,9 @@ QString MethodText(int code) {
     return MethodCatalogue::IsMeasurable(code) ? MethodCatalogue::MethodName(code) : Unknown;
 }
 
-QString LimitText(float value) { return NumberText::PlainDecimal(value); }
+QString LimitText(float value) {
+    return NumberText::PlainDecimal(value);
+}
 
 QString ValueText(const QVariant& value) {
     if (value.isNull())
@@ -47,15 +49,14 @@ QString ValueText(const QVariant& value) {
     return value.toString();
 }
 
-bool NoKitNumber(const QString& text) { return text.trimmed().isEmpty() || text == Unknown; }
+bool NoKitNumber(const QString& text) {
+    return text.trimmed().isEmpty() || text == Unknown;
+}
 
 } // namespace
 
 KitRegister::KitRegister(Services& services, Database& kitDb, KitRegisterHost& host)
-    : services_(services),
-      kits_(services.state.kits),
-      table_(kitDb),
-      host_(host),
+    : services_(services), kits_(services.state.kits), table_(kitDb), host_(host),
       grid_(std::make_unique<KitGridModel>()) {
     buttons_[0] = {CaptionStart, true, true};
     buttons_[1] = {CaptionSave, false, false};
@@ -136,9 +137,8 @@ void KitRegister::MethodNotice() {
     host_.Beep(200, 100);
     host_.Beep(50, 100);
     services_.state.shell.PromptResult = 0;
-    services_.dialogs.Prompt(
-        PromptSpec::Notice(QStringLiteral("Pozor"),
-                           QStringLiteral("\r\n\r\nMetodu nelze identifikovat.")));
+    services_.dialogs.Prompt(PromptSpec::Notice(
+        QStringLiteral("Pozor"), QStringLiteral("\r\n\r\nMetodu nelze identifikovat.")));
 }
 
 bool KitRegister::fieldVisible(int field) const {
@@ -239,7 +239,9 @@ void KitRegister::GridCellEntered(int gridRow, int column) {
     SelectCurrentRow();
 }
 
-void KitRegister::ClearSelection() { kits_.SelectedKit = KitRecord{}; }
+void KitRegister::ClearSelection() {
+    kits_.SelectedKit = KitRecord{};
+}
 
 void KitRegister::SelectCurrentRow() {
     const QString number = grid_->cell(currentRow_, 0);
@@ -261,7 +263,9 @@ void KitRegister::SetHiddenLabels(const KitRecord& kit) {
     labels_.Label3[6] = LimitText(kit.Par_2);
 }
 
-void KitRegister::GridSpace() { grid_->setMarkedRow(currentRow_); }
+void KitRegister::GridSpace() {
+    grid_->setMarkedRow(currentRow_);
+}
 
 void KitRegister::GridDoubleClicked() {
     grid_->setMarkedRow(currentRow_);
@@ -440,9 +444,9 @@ void KitRegister::Change() {
             return;
         }
     }
-    PromptSpec notice = PromptSpec::Notice(
-        QStringLiteral("Editace záznamu KITU"),
-        QStringLiteral(" \r\nPozor, nemáte vybraný žádný záznam ke změně !"));
+    PromptSpec notice =
+        PromptSpec::Notice(QStringLiteral("Editace záznamu KITU"),
+                           QStringLiteral(" \r\nPozor, nemáte vybraný žádný záznam ke změně !"));
     notice.button1LeftTwips = 2280;
     services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(notice);
@@ -472,11 +476,11 @@ void KitRegister::Delete() {
     kits_.SelectedKit = row->kit;
 
     services_.state.shell.PromptResult = 0;
-    const uint8_t answer = services_.dialogs.Prompt(PromptSpec::Question(
-        QStringLiteral("Zrušení záznamu KITU z databáze"),
-        QStringLiteral("Chcete zrušit záznam KITU\r\nNázev : ") + row->kit.Nazev_Kitu +
-            QStringLiteral(" ?"),
-        QStringLiteral("Ano"), QStringLiteral("Ne")));
+    const uint8_t answer = services_.dialogs.Prompt(
+        PromptSpec::Question(QStringLiteral("Zrušení záznamu KITU z databáze"),
+                             QStringLiteral("Chcete zrušit záznam KITU\r\nNázev : ") +
+                                 row->kit.Nazev_Kitu + QStringLiteral(" ?"),
+                             QStringLiteral("Ano"), QStringLiteral("Ne")));
     if (answer != 1)
         return;
 
@@ -537,7 +541,8 @@ void KitRegister::FieldFocused(int field) {
 
 void KitRegister::KitFieldKeyPress(int field, int keyCode) {
     const ShellState& shell = services_.state.shell;
-    KeyPress(field, keyCode, OnScreenKeys::Typed(keyCode, shell.CapsOn != 0, shell.CzechLayout != 0));
+    KeyPress(field, keyCode,
+             OnScreenKeys::Typed(keyCode, shell.CapsOn != 0, shell.CzechLayout != 0));
 }
 
 void KitRegister::KitFieldTypedKey(int field, int keyCode, const QString& typed) {
@@ -552,8 +557,8 @@ void KitRegister::KeyPress(int field, int keyCode, const QString& typed) {
     const bool numeric = field >= 1 && field <= 3;
     // A limit field takes the comma too: dropping it would turn 90,5 into 905 unseen.
     const bool decimalPoint = keyCode == '.' || (keyCode == ',' && field != 1);
-    if (numeric && !(digit || decimalPoint || keyCode == Back || keyCode == Tab ||
-                     keyCode == Enter))
+    if (numeric &&
+        !(digit || decimalPoint || keyCode == Back || keyCode == Tab || keyCode == Enter))
         return;
 
     QString& text = fields_[size_t(field)];
@@ -599,7 +604,9 @@ void KitRegister::KeyPress(int field, int keyCode, const QString& typed) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool KitRegister::HasKits() { return table_.Count() > 0; }
+bool KitRegister::HasKits() {
+    return table_.Count() > 0;
+}
 
 QStringList KitRegister::nuclideNames() const {
     QStringList names;

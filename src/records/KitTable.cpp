@@ -20,7 +20,9 @@ bool fail(QString* error, const QSqlQuery& query) {
     return false;
 }
 
-float toFloat(const QVariant& value) { return value.isNull() ? 0.0f : value.toFloat(); }
+float toFloat(const QVariant& value) {
+    return value.isNull() ? 0.0f : value.toFloat();
+}
 
 void bindKit(QSqlQuery& query, const KitRecord& kit) {
     query.bindValue(QStringLiteral(":id"), kit.ID);
@@ -37,7 +39,9 @@ void bindKit(QSqlQuery& query, const KitRecord& kit) {
 
 KitTable::KitTable(Database& db) : db_(db) {}
 
-bool KitTable::isAvailable() const { return db_.isOpen(); }
+bool KitTable::isAvailable() const {
+    return db_.isOpen();
+}
 
 bool KitTable::ready(QString* error) const {
     if (db_.isOpen())

@@ -9,11 +9,10 @@ namespace {
 
 const QStringList KitColumns = {"ID",      "Nazev_Kitu", "Metoda", "Nuklid",
                                 "Cistota", "Necistota",  "Par_1",  "Par_2"};
-const QStringList ResultColumns = {"ID",        "Datum_Mereni", "Uzivatel_M", "Nazev_Kitu",
-                                   "Metoda",    "Nuklid",       "Spod_1",     "Spod_2",
-                                   "Horn_1",    "Horn_2",       "Cistota",    "Necistota",
-                                   "Pozadi",    "Par_1",        "Par_2",      "Spod_3",
-                                   "Horn_3"};
+const QStringList ResultColumns = {"ID",      "Datum_Mereni", "Uzivatel_M", "Nazev_Kitu", "Metoda",
+                                   "Nuklid",  "Spod_1",       "Spod_2",     "Horn_1",     "Horn_2",
+                                   "Cistota", "Necistota",    "Pozadi",     "Par_1",      "Par_2",
+                                   "Spod_3",  "Horn_3"};
 
 QString Scalar(Database& db, const QString& statement) {
     QSqlQuery query(db.handle());
@@ -101,8 +100,8 @@ TEST_F(DatabaseFilesTest, SecondStartChangesNothing) {
 
 TEST_F(DatabaseFilesTest, AFileThatIsNotSqliteIsNeverTouched) {
     // An Access file from an older installation, and a file of some other kind.
-    const QByteArray jet = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
-                           QByteArray(2048 - 20, '\x5a');
+    const QByteArray jet =
+        QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048 - 20, '\x5a');
     const struct {
         QString file;
         QString backup;

@@ -30,14 +30,14 @@ protected:
     void SetUp() override {
         DatabaseFiles(services).StartUp(data1, data2);
         ASSERT_TRUE(data1.isOpen());
-        state.shell.Nuclides = {{1, "Tc-99m", 126, 154}, {2, "I-131", 330, 400},
-                                {3, "Ga-67", 80, 100}};
+        state.shell.Nuclides = {
+            {1, "Tc-99m", 126, 154}, {2, "I-131", 330, 400}, {3, "Ga-67", 80, 100}};
         state.shell.CapsOn = -1;
         state.shell.CzechLayout = 0;
     }
 
-    void AddKit(int id, const QString& name, int method = 1, int nuclide = 0,
-                float cistota = 95, float necistota = 0) {
+    void AddKit(int id, const QString& name, int method = 1, int nuclide = 0, float cistota = 95,
+                float necistota = 0) {
         KitRecord kit{id, name, method, cistota, necistota, uint8_t(nuclide), 0, 0};
         ASSERT_TRUE(table.Insert(kit));
     }

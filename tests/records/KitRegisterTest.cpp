@@ -19,12 +19,18 @@ TEST_F(KitRegisterTest, GridRowsHeaderAndCells) {
         reg.LoadKitGrid();
         const KitGridModel& grid = reg.grid();
         EXPECT_EQ(grid.gridRows(), c.rows) << c.kits << " kits";
-        EXPECT_EQ(grid.headers(), QStringList({"č", "Název kitu", "Metoda", "Nuklid", "", "", "", ""}));
+        EXPECT_EQ(grid.headers(),
+                  QStringList({"č", "Název kitu", "Metoda", "Nuklid", "", "", "", ""}));
         for (int r = 1; r <= grid.gridRows(); ++r) {
-            const QStringList expected =
-                r <= c.kits ? QStringList{QString::number(r), QStringLiteral("Kit %1").arg(r),
-                                          "CHROMATOGRAFIE VII", "I-131", "95,5", "0", "0", "0"}
-                            : QStringList(8, "?");
+            const QStringList expected = r <= c.kits ? QStringList{QString::number(r),
+                                                                   QStringLiteral("Kit %1").arg(r),
+                                                                   "CHROMATOGRAFIE VII",
+                                                                   "I-131",
+                                                                   "95,5",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0"}
+                                                     : QStringList(8, "?");
             QStringList cells;
             for (int col = 0; col < grid.gridColumns(); ++col)
                 cells << grid.cell(r, col);

@@ -54,11 +54,9 @@ TEST_F(KitTableTest, SwapIdsExchangesTwoNumbers) {
         int first, second;
         const char* after;
     } cases[] = {
-        {2, 5, "1:K1 2:K5 3:K3 4:K4 5:K2"},
-        {5, 2, "1:K1 2:K5 3:K3 4:K4 5:K2"},
+        {2, 5, "1:K1 2:K5 3:K3 4:K4 5:K2"}, {5, 2, "1:K1 2:K5 3:K3 4:K4 5:K2"},
         {3, 9, "1:K1 2:K2 4:K4 5:K5 9:K3"}, // no kit 9: kit 3 moves to 9
-        {9, 3, "1:K1 2:K2 4:K4 5:K5 9:K3"},
-        {4, 4, "1:K1 2:K2 3:K3 4:K4 5:K5"},
+        {9, 3, "1:K1 2:K2 4:K4 5:K5 9:K3"}, {4, 4, "1:K1 2:K2 3:K3 4:K4 5:K5"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(data1.exec("DELETE FROM Kit"));

@@ -15,7 +15,9 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // A program folder of its own, scripted dialogs, a recorded status line and virtual time.
 class RecordsFixture : public ::testing::Test {

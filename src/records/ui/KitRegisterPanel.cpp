@@ -27,8 +27,8 @@ namespace {
 
 constexpr int RowHeightPx = 24;
 constexpr int FieldTop[4] = {1650, 2160, 2670, 3180}; // parameter rows, twips
-constexpr int CaptionIndex[4] = {2, 3, 18, 21};        // Label2 of each row's caption
-constexpr int UnitIndex[4] = {4, 5, 19, 26};           // Label2 of each row's unit
+constexpr int CaptionIndex[4] = {2, 3, 18, 21};       // Label2 of each row's caption
+constexpr int UnitIndex[4] = {4, 5, 19, 26};          // Label2 of each row's unit
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -52,11 +52,8 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& rect) {
 } // namespace
 
 KitRegisterPanel::KitRegisterPanel(MainWindow& mainWindow, Services& services, Database& kitDb)
-    : QObject(&mainWindow),
-      mainWindow_(mainWindow),
-      services_(services),
-      register_(std::make_unique<KitRegister>(services, kitDb, *this)),
-      beep_(&::Beep) {
+    : QObject(&mainWindow), mainWindow_(mainWindow), services_(services),
+      register_(std::make_unique<KitRegister>(services, kitDb, *this)), beep_(&::Beep) {
     Build();
     Refresh();
 }
@@ -83,11 +80,11 @@ void KitRegisterPanel::Build() {
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->horizontalHeader()->setSectionsClickable(false);
     grid_->horizontalHeader()->setHighlightSections(false);
-    grid_->setStyleSheet(QStringLiteral(
-        "QTableView { background: rgb(192,255,192); gridline-color: rgb(0,96,0); "
-        "selection-background-color: rgb(255,190,110); selection-color: black; }"
-        "QHeaderView::section { background: rgb(0,128,0); color: white; "
-        "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
+    grid_->setStyleSheet(
+        QStringLiteral("QTableView { background: rgb(192,255,192); gridline-color: rgb(0,96,0); "
+                       "selection-background-color: rgb(255,190,110); selection-color: black; }"
+                       "QHeaderView::section { background: rgb(0,128,0); color: white; "
+                       "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
     grid_->installEventFilter(this);
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         register_->GridCellEntered(index.row() + 1, index.column());
@@ -113,11 +110,11 @@ void KitRegisterPanel::Build() {
                   TwipsRect(120, 630, 3000, 420));
     nuclideLabel_ = MakeLabel(panel_, QStringLiteral("Label2_6"), QStringLiteral("Radionuklid :"),
                               TwipsRect(120, 1140, 3000, 420));
-    popisMetody_ =
-        MakeLabel(panel_, QStringLiteral("popis_metody"), QString(), TwipsRect(3960, 630, 4560, 420));
+    popisMetody_ = MakeLabel(panel_, QStringLiteral("popis_metody"), QString(),
+                             TwipsRect(3960, 630, 4560, 420));
 
     const QRect fieldPlaces[KitRegister::FieldCount] = {
-        TwipsRect(3240, 120, 5280, 420),          TwipsRect(3240, 630, 600, 420),
+        TwipsRect(3240, 120, 5280, 420),         TwipsRect(3240, 630, 600, 420),
         TwipsRect(5640, FieldTop[0], 1800, 420), TwipsRect(5640, FieldTop[1], 1800, 420),
         TwipsRect(5640, FieldTop[2], 1800, 420), TwipsRect(5640, FieldTop[3], 1800, 420)};
     for (int i = 0; i < KitRegister::FieldCount; ++i) {
@@ -193,7 +190,9 @@ void KitRegisterPanel::StartUp() {
     Refresh();
 }
 
-void KitRegisterPanel::NuclidesLoaded() { Refresh(); }
+void KitRegisterPanel::NuclidesLoaded() {
+    Refresh();
+}
 
 void KitRegisterPanel::EnterListMode() {
     register_->EnterListMode();
@@ -217,7 +216,8 @@ void KitRegisterPanel::RunCommand(int index) {
     Refresh();
     // The dispatcher enables the pressed button when the command ends; the register's own
     // state ("Ulož" disabled after a save, "Vymaž" after the last kit went) is put back after it.
-    QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Refresh(); }, Qt::QueuedConnection);
     if (register_->mode() == KitRegister::Mode::Editing)
         FocusActiveField();
     else if (register_->mode() == KitRegister::Mode::List && panel_->isVisible())
@@ -329,8 +329,8 @@ bool KitRegisterPanel::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) {
             register_->FieldFocused(i);
             QLineEdit* field = fields_[size_t(i)];
-            QMetaObject::invokeMethod(field, [field] { field->end(false); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                field, [field] { field->end(false); }, Qt::QueuedConnection);
         } else if (event->type() == QEvent::KeyPress) {
             return FieldKey(i, static_cast<QKeyEvent*>(event));
         }
@@ -413,7 +413,9 @@ bool KitRegisterPanel::FieldKey(int field, QKeyEvent* key) {
 // ---------------------------------------------------------------------------------------------
 // KitRegisterHost
 
-void KitRegisterPanel::SetToolbarEnabled(int flag) { mainWindow_.SetToolbarEnabled(flag); }
+void KitRegisterPanel::SetToolbarEnabled(int flag) {
+    mainWindow_.SetToolbarEnabled(flag);
+}
 
 void KitRegisterPanel::SetKeyboardVisible(bool visible) {
     QWidget* klav = mainWindow_.panel(MainWindow::Panel::klav);

@@ -81,6 +81,6 @@ private:
     QLabel* methodLabel_ = nullptr;  // Label2(27)
     QLabel* nuclideLabel_ = nullptr; // Label2(6)
     QLabel* popisMetody_ = nullptr;
-    QComboBox* methods_ = nullptr;   // Combo3
-    QComboBox* nuclides_ = nullptr;  // Combo1
+    QComboBox* methods_ = nullptr;  // Combo3
+    QComboBox* nuclides_ = nullptr; // Combo1
 };

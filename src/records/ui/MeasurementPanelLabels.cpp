@@ -27,8 +27,7 @@ QLabel* Label3(QWidget* merP, int index) {
     const QRect place = index == 0   ? QRect(240, 120, 5400, 420)
                         : index == 2 ? QRect(5760, 120, 2400, 420)
                                      : QRect(240, 600 + 60 * index, 1200, 300);
-    return FindOrMake(merP, QStringLiteral("Label3_%1").arg(index), place,
-                      IsHiddenValue(index));
+    return FindOrMake(merP, QStringLiteral("Label3_%1").arg(index), place, IsHiddenValue(index));
 }
 
 QLabel* Label5(QWidget* merP) {

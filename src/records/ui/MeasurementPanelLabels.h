@@ -14,6 +14,8 @@ QLabel* Label3(QWidget* merP, int index); // 0..6
 QLabel* Label5(QWidget* merP);
 
 // Whether Label3(index) is one of the hidden value labels.
-constexpr bool IsHiddenValue(int index) { return index == 1 || index >= 3; }
+constexpr bool IsHiddenValue(int index) {
+    return index == 1 || index >= 3;
+}
 
 } // namespace MeasurementPanelLabels
