@@ -276,7 +276,8 @@ MeasurementSequence::CountOutcome MeasurementSequence::Count(int number, const Q
             if (inst.LiveTime > 0)
                 outcome.measured = Measured{inst.PeakWindowCounts, inst.LiveTime};
             ShowCountLabels(false);
-            ShowCountProgress(number, title);
+            if (state.shell.PromptResult != 1) // "STOP" closed the window meanwhile
+                ShowCountProgress(number, title);
         }
         if (demo) {
             inst.RealTime += 0.5f;

@@ -198,13 +198,19 @@ public:
 
     PanelTexts Panel() const override { return panel; }
     void SetPanelLabel(int index, const QString& text) override { labels[index] = text; }
+    // Replaces the fixed window of DrawMeasurementPlot (the end-to-end run draws the real plot).
+    std::function<void()> draw;
     void DrawMeasurementPlot() override {
+        ++drawings;
+        if (draw) {
+            draw();
+            return;
+        }
         const auto& s = state_->instrument.ShownSpectrum;
         int32_t sum = 0;
         for (int i = 100; i <= 110 && i < int(s.size()); ++i)
             sum += s[size_t(i)];
         state_->instrument.PeakWindowCounts = sum;
-        ++drawings;
     }
     int drawings = 0;
     bool StartEnabled() const override { return startEnabled; }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLabel;
+
+// Form8 "Měření pozadí": how many background counts, and how long each. Opens with 3 and 10
+// every time; "Start" answers 1, "Storno" 2.
+class BackgroundDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit BackgroundDialog(QWidget* parent = nullptr);
+
+    uint8_t choice() const { return choice_; }
+    int repetitions() const;
+    int seconds() const;
+
+private:
+    QLabel* repetitions_ = nullptr; // Label2(0)
+    QLabel* seconds_ = nullptr;     // Label2(1)
+    uint8_t choice_ = 0;
+};

@@ -1,0 +1,90 @@
+#include "measurement/ui/FormFrame.h"
+
+#include "ui/Buttons.h"
+#include "ui/Screen.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace FormFrame {
+
+void SetUp(QDialog* dialog, const QString& objectName, int width, int height, bool stayOnTop) {
+    dialog->setObjectName(objectName);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
+    if (stayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    dialog->setWindowFlags(flags);
+    dialog->setModal(true);
+    dialog->setFixedSize(width, height);
+    Screen::SetBackground(dialog, Screen::LightGreen);
+    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { border: 1px solid grey; }").arg(objectName));
+}
+
+QLabel* MakeTitle(QDialog* dialog, const QString& text, int width) {
+    auto* label = new QLabel(text, dialog);
+    label->setObjectName(QStringLiteral("Label6"));
+    label->setGeometry(0, 0, width, Screen::Twips(420));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(Screen::UiFont(13.5, true));
+    Screen::SetBackground(label, Screen::TitleGreen);
+    Screen::SetTextColour(label, Qt::white);
+    Screen::InstallTitleDrag(label);
+    return label;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& text,
+                  const QRect& geometry, double pointSize, bool bold) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setGeometry(geometry);
+    label->setFont(Screen::UiFont(pointSize, bold));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* MakeStepperRow(QDialog* dialog, int top, const QString& caption, int valueIndex,
+                       int initial, int upIndex, int minimum, int maximum) {
+    MakeLabel(dialog, QString(), caption, QRect(16, top, 236, 40), 12, true);
+    QLabel* value = MakeLabel(dialog, QStringLiteral("Label2_%1").arg(valueIndex),
+                              QString::number(initial), QRect(256, top, 56, 40), 14, true);
+    value->setAlignment(Qt::AlignCenter);
+    value->setFrameShape(QFrame::Box);
+    Screen::SetBackground(value, Qt::white);
+    QPushButton* up = Buttons::Make(dialog, QStringLiteral("lvButtons_H2_%1").arg(upIndex),
+                                    QStringLiteral("▲"), QRect(320, top, 40, 40));
+    QPushButton* down = Buttons::Make(dialog, QStringLiteral("lvButtons_H2_%1").arg(upIndex + 1),
+                                      QStringLiteral("▼"), QRect(364, top, 40, 40));
+    auto step = [value, minimum, maximum](int delta) {
+        const int next = ValueOf(value) + delta;
+        if (next >= minimum && next <= maximum)
+            value->setText(QString::number(next));
+    };
+    QObject::connect(up, &QPushButton::clicked, value, [step] { step(+1); });
+    QObject::connect(down, &QPushButton::clicked, value, [step] { step(-1); });
+    return value;
+}
+
+int ValueOf(const QLabel* label) { return label->text().toInt(); }
+
+QPushButton* MakeAnswerButton(QDialog* dialog, int index, const QString& caption,
+                              const QRect& geometry) {
+    QPushButton* button =
+        Buttons::Make(dialog, QStringLiteral("tla%1").arg(index), caption, geometry);
+    button->setFont(Screen::UiFont(12, true));
+    return button;
+}
+
+void CentreOver(QDialog* dialog, const QWidget* over) {
+    QRect area;
+    if (over && over->isVisible())
+        area = over->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (!area.isEmpty())
+        dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+} // namespace FormFrame

@@ -1,0 +1,23 @@
+#include "measurement/ui/MeasurementModule.h"
+
+#include "core/Services.h"
+#include "measurement/LinkedInstrument.h"
+#include "measurement/MeasurementSequence.h"
+#include "measurement/ResultStore.h"
+#include "measurement/ui/MeasurementPanel.h"
+#include "measurement/ui/MeasurementUi.h"
+#include "shell/ui/MainWindow.h"
+
+MeasurementModule::MeasurementModule(Services& services, MainWindow& window, McaLink& link,
+                                     Database& data2)
+    : instrument_(std::make_unique<LinkedInstrument>(link)),
+      store_(std::make_unique<ResultStore>(data2)),
+      panel_(new MeasurementPanel(window, services.state)),
+      ui_(std::make_unique<MeasurementUi>(window, services.dialogs, *panel_)),
+      sequence_(std::make_unique<MeasurementSequence>(services, *instrument_, *ui_, *store_)) {
+    window.setCommand(9, [this] { sequence_->StartMeasurement(); });
+}
+
+MeasurementModule::~MeasurementModule() = default;
+
+void MeasurementModule::ShowStoredResult(int code) { sequence_->ShowStoredResult(code); }

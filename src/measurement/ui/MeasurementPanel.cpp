@@ -1,0 +1,112 @@
+#include "measurement/ui/MeasurementPanel.h"
+
+#include "core/AppState.h"
+#include "core/NumberText.h"
+#include "shell/ui/MainWindow.h"
+#include "spectrum/ui/MeasurementPlot.h"
+#include "ui/Screen.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <tuple>
+
+namespace {
+const QRect PlotRect(84, 84, 600, 220);
+}
+
+MeasurementPanel::MeasurementPanel(MainWindow& window, AppState& state)
+    : QObject(window.panel(MainWindow::Panel::Mer_P)), window_(window), state_(state),
+      merP_(window.panel(MainWindow::Panel::Mer_P)) {
+    // The kit register fills these when a kit is started; whichever side comes first makes them.
+    FindOrMakeLabel(QStringLiteral("Label3_0"), QRect(16, 8, 420, 30), 13, true);
+    FindOrMakeLabel(QStringLiteral("Label3_2"), QRect(444, 8, 240, 30), 13, true);
+    FindOrMakeLabel(QStringLiteral("Label5"), QRect(16, 40, 420, 28), 12, true);
+    for (int i : {1, 3, 4, 5, 6})
+        FindOrMakeLabel(QStringLiteral("Label3_%1").arg(i), QRect(16, 40, 80, 20), 8, false);
+
+    plot_ = new MeasurementPlot(merP_, PlotRect);
+
+    // Times, window counts and the background rate, under the plot.
+    const QFont countFont = Screen::UiFont(12, true);
+    const struct {
+        int index;
+        QString text;
+        int top;
+    } rows[] = {
+        {17, QStringLiteral("Čas : 0 / 0"), 336},
+        {15, QStringLiteral("N[Imp] = 0 / 0"), 370},
+        {12, QStringLiteral("N  [s    ] = ") + NumberText::Format(0, QStringLiteral("#0.00")),
+         404},
+    };
+    for (const auto& r : rows)
+        countLabels_[r.index] = FindOrMakeLabel(QStringLiteral("Label2_%1").arg(r.index),
+                                                QRect(16, r.top, 400, 30), 12, true);
+    for (const auto& r : rows)
+        countLabels_[r.index]->setText(r.text);
+    // Label2(12) reads as the background rate: a small "p" beside the N, "-1" beside the s.
+    const QFontMetrics metrics(countFont);
+    const int nEnd = 16 + metrics.horizontalAdvance(QStringLiteral("N"));
+    const int sEnd = 16 + metrics.horizontalAdvance(QStringLiteral("N  [s"));
+    for (const auto& [text, x, dy] : {std::tuple{"p", nEnd, 12}, std::tuple{"-1", sEnd, -4}}) {
+        auto* small = new QLabel(QString::fromLatin1(text), merP_);
+        small->setFont(Screen::UiFont(8, true));
+        Screen::SetTextColour(small, Qt::white);
+        small->setGeometry(x + 1, 404 + 6 + dy, 20, 14);
+    }
+
+    if (!window_.commandButton(8))
+        window_.addCommandButton(8, merP_, QStringLiteral("Storno"),
+                                 QStringLiteral("Ukončení práce s přístrojem"),
+                                 QRect(400, 400, 130, 70));
+    window_.addCommandButton(9, merP_, QStringLiteral("Start"), QStringLiteral("Start měření"),
+                             QRect(544, 340, 150, 130))
+        ->setFont(Screen::UiFont(18, true));
+}
+
+QLabel* MeasurementPanel::FindOrMakeLabel(const QString& name, const QRect& geometry,
+                                          double pointSize, bool visible) {
+    if (auto* label = merP_->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly))
+        return label;
+    auto* label = new QLabel(merP_);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setFont(Screen::UiFont(pointSize, true));
+    Screen::SetTextColour(label, Qt::white);
+    label->setVisible(visible);
+    return label;
+}
+
+QString MeasurementPanel::TextOf(const QString& name) const {
+    const auto* label = merP_->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+    return label ? label->text() : QString();
+}
+
+PanelTexts MeasurementPanel::Texts() const {
+    PanelTexts t;
+    t.kitName = TextOf(QStringLiteral("Label3_0"));
+    t.nuclideName = TextOf(QStringLiteral("Label3_2"));
+    t.methodName = TextOf(QStringLiteral("Label5"));
+    t.cistota = TextOf(QStringLiteral("Label3_3"));
+    t.necistota = TextOf(QStringLiteral("Label3_4"));
+    t.par1 = TextOf(QStringLiteral("Label3_5"));
+    t.par2 = TextOf(QStringLiteral("Label3_6"));
+    if (const auto* field = window_.findChild<QLineEdit*>(QStringLiteral("Text1s_1")))
+        t.serviceHighVoltage = field->text();
+    return t;
+}
+
+void MeasurementPanel::SetLabel(int index, const QString& text) {
+    const auto it = countLabels_.find(index);
+    if (it != countLabels_.end())
+        it->second->setText(text);
+}
+
+void MeasurementPanel::DrawMeasurementPlot() { plot_->DrawMeasurementPlot(state_); }
+
+QPushButton* MeasurementPanel::startButton() const { return window_.commandButton(9); }
+
+QPushButton* MeasurementPanel::stornoButton() const { return window_.commandButton(8); }

@@ -1,0 +1,88 @@
+#include "measurement/ui/MeasurementUi.h"
+
+#include "measurement/ResultPresentation.h"
+#include "measurement/ui/BackgroundDialog.h"
+#include "measurement/ui/FormFrame.h"
+#include "measurement/ui/MeasurementPanel.h"
+#include "measurement/ui/ResultDialog.h"
+#include "measurement/ui/SampleTimeDialog.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/PromptDialog.h"
+#include "shell/ui/WidgetDialogs.h"
+
+#include <QFrame>
+#include <QPushButton>
+
+MeasurementUi::MeasurementUi(MainWindow& window, Dialogs& dialogs, MeasurementPanel& panel)
+    : window_(window), dialogs_(dialogs), panel_(panel) {}
+
+MeasurementScreens::BackgroundAnswer MeasurementUi::AskBackground() {
+    BackgroundDialog dialog(&window_);
+    FormFrame::CentreOver(&dialog, &window_);
+    dialog.exec();
+    return BackgroundAnswer{dialog.choice(), dialog.repetitions(), dialog.seconds()};
+}
+
+MeasurementScreens::SampleTimeAnswer MeasurementUi::AskSampleTime(int sampleTime) {
+    SampleTimeDialog dialog(sampleTime, &window_);
+    FormFrame::CentreOver(&dialog, &window_);
+    dialog.exec();
+    return SampleTimeAnswer{dialog.choice(), dialog.seconds()};
+}
+
+void MeasurementUi::ShowCountingWindow(const PromptSpec& spec) { dialogs_.PromptModeless(spec); }
+
+void MeasurementUi::CloseCountingWindow() {
+    if (auto* widgetDialogs = dynamic_cast<WidgetDialogs*>(&dialogs_)) {
+        PromptDialog* prompt = widgetDialogs->currentPrompt();
+        if (prompt && prompt->isVisible() && !prompt->isModal())
+            prompt->close();
+    }
+}
+
+uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
+    ResultDialog dialog(presentation.window, &window_);
+    dialog.Apply(presentation);
+    FormFrame::CentreOver(&dialog, nullptr);
+    dialog.exec();
+    return dialog.answer() == 2 ? 2 : 1;
+}
+
+PanelTexts MeasurementUi::Panel() const { return panel_.Texts(); }
+
+void MeasurementUi::SetPanelLabel(int index, const QString& text) { panel_.SetLabel(index, text); }
+
+void MeasurementUi::DrawMeasurementPlot() { panel_.DrawMeasurementPlot(); }
+
+bool MeasurementUi::StartEnabled() const {
+    const QPushButton* start = panel_.startButton();
+    return start && start->isEnabled();
+}
+
+void MeasurementUi::SetPanelButtonsEnabled(bool enabled) {
+    for (QPushButton* button : {panel_.stornoButton(), panel_.startButton()})
+        if (button)
+            button->setEnabled(enabled);
+}
+
+void MeasurementUi::SetMcaSwitchEnabled(bool enabled) {
+    if (QPushButton* mca12 = window_.mcaSwitch())
+        mca12->setEnabled(enabled);
+}
+
+void MeasurementUi::SetToolbarPanelEnabled(bool enabled) {
+    if (QWidget* picture1 = window_.toolbar())
+        picture1->setEnabled(enabled);
+}
+
+void MeasurementUi::ShowKitRegister() {
+    window_.panel(MainWindow::Panel::Mer_P)->hide();
+    window_.panel(MainWindow::Panel::Hlavni)->show();
+}
+
+void MeasurementUi::ServiceCountStopped() {
+    if (QPushButton* start = window_.commandButton(12))
+        start->setEnabled(true);
+    if (QPushButton* stop = window_.commandButton(15))
+        stop->setEnabled(false);
+}

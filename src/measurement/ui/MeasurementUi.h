@@ -1,0 +1,35 @@
+#pragma once
+
+#include "measurement/MeasurementScreens.h"
+
+class Dialogs;
+class MainWindow;
+class MeasurementPanel;
+struct AppState;
+
+// The measurement's screens on real widgets: Form8, Form9, the counting window (the program's
+// Form7, shown without waiting), the result windows and the measurement panel of Form1.
+class MeasurementUi final : public MeasurementScreens {
+public:
+    MeasurementUi(MainWindow& window, Dialogs& dialogs, MeasurementPanel& panel);
+
+    BackgroundAnswer AskBackground() override;
+    SampleTimeAnswer AskSampleTime(int sampleTime) override;
+    void ShowCountingWindow(const PromptSpec& spec) override;
+    void CloseCountingWindow() override;
+    uint8_t ShowResult(const ResultPresentation& presentation) override;
+    PanelTexts Panel() const override;
+    void SetPanelLabel(int index, const QString& text) override;
+    void DrawMeasurementPlot() override;
+    bool StartEnabled() const override;
+    void SetPanelButtonsEnabled(bool enabled) override;
+    void SetMcaSwitchEnabled(bool enabled) override;
+    void SetToolbarPanelEnabled(bool enabled) override;
+    void ShowKitRegister() override;
+    void ServiceCountStopped() override;
+
+private:
+    MainWindow& window_;
+    Dialogs& dialogs_;
+    MeasurementPanel& panel_;
+};
