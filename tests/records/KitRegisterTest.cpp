@@ -369,3 +369,16 @@ TEST_F(KitRegisterTest, ParameterRowsForEveryMethod) {
         for (const auto& row : KitRegister::RowsOfMethod(code))
             EXPECT_FALSE(row.visible) << code;
 }
+
+TEST_F(KitRegisterTest, ARegisterWhoseFileCouldNotBeOpenedIsEmptyAndSaysSoOnNew) {
+    data1.close(); // as after a kit.mdb that is not an SQLite database
+    Open();
+    EXPECT_EQ(reg.grid().gridRows(), 9);
+    EXPECT_EQ(reg.grid().cell(1, 0), "?");
+    dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
+    reg.Command(7);
+    dialogs.expectMessage("Databáze kitů není k dispozici.");
+    reg.Command(3);
+    EXPECT_EQ(reg.mode(), Mode::Detail);
+    EXPECT_FALSE(host.keyboard);
+}
