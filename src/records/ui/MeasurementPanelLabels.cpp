@@ -8,13 +8,15 @@ namespace MeasurementPanelLabels {
 
 namespace {
 
-QLabel* FindOrMake(QWidget* merP, const QString& name, const QRect& twips, bool hidden) {
+// The same places and fonts as the measurement panel gives them, whichever side makes them first.
+QLabel* FindOrMake(QWidget* merP, const QString& name, const QRect& place, double pointSize,
+                   bool hidden) {
     if (auto* label = merP->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly))
         return label;
     auto* label = new QLabel(merP);
     label->setObjectName(name);
-    label->setGeometry(Screen::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-    label->setFont(Screen::UiFont(12, true));
+    label->setGeometry(place);
+    label->setFont(Screen::UiFont(pointSize, true));
     Screen::SetTextColour(label, Qt::white);
     label->setVisible(!hidden);
     return label;
@@ -23,15 +25,16 @@ QLabel* FindOrMake(QWidget* merP, const QString& name, const QRect& twips, bool 
 } // namespace
 
 QLabel* Label3(QWidget* merP, int index) {
-    // Kit name and nuclide in the top line of the panel, the value labels out of sight.
-    const QRect place = index == 0   ? QRect(240, 120, 5400, 420)
-                        : index == 2 ? QRect(5760, 120, 2400, 420)
-                                     : QRect(240, 600 + 60 * index, 1200, 300);
-    return FindOrMake(merP, QStringLiteral("Label3_%1").arg(index), place, IsHiddenValue(index));
+    const QString name = QStringLiteral("Label3_%1").arg(index);
+    if (index == 0)
+        return FindOrMake(merP, name, QRect(16, 8, 420, 30), 13, false);
+    if (index == 2)
+        return FindOrMake(merP, name, QRect(444, 8, 240, 30), 13, false);
+    return FindOrMake(merP, name, QRect(16, 40, 80, 20), 8, true);
 }
 
 QLabel* Label5(QWidget* merP) {
-    return FindOrMake(merP, QStringLiteral("Label5"), QRect(240, 600, 5400, 420), false);
+    return FindOrMake(merP, QStringLiteral("Label5"), QRect(16, 40, 420, 28), 12, false);
 }
 
 } // namespace MeasurementPanelLabels
