@@ -200,6 +200,14 @@ void KitRegisterPanel::EnterListMode() {
     grid_->setFocus();
 }
 
+void KitRegisterPanel::ShowInLastMode() {
+    Refresh();
+    if (register_->mode() == KitRegister::Mode::List)
+        grid_->setFocus();
+    else if (register_->mode() == KitRegister::Mode::Editing)
+        SetKeyboardVisible(true);
+}
+
 void KitRegisterPanel::ReturnFromMeasurement() {
     register_->ReturnFromMeasurement();
     Refresh();

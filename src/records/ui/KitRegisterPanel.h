@@ -34,6 +34,8 @@ public:
     void StartUp();
     void NuclidesLoaded();
     void EnterListMode();
+    // "Měření kitu" (index 11) after the shell showed Hlavni: the register as it was left.
+    void ShowInLastMode();
     // "Storno" of the measurement panel (index 8): back to the register in list mode.
     void ReturnFromMeasurement();
     // The on-screen keyboard's keys for the kit field ActiveKitField.
