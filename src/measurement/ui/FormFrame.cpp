@@ -51,8 +51,8 @@ QLabel* MakeStepperRow(QDialog* dialog, int top, const QString& caption, int val
     QLabel* value = MakeLabel(dialog, QStringLiteral("Label2_%1").arg(valueIndex),
                               QString::number(initial), QRect(256, top, 56, 40), 14, true);
     value->setAlignment(Qt::AlignCenter);
-    value->setFrameShape(QFrame::Box);
-    Screen::SetBackground(value, Qt::white);
+    value->setStyleSheet(
+        QStringLiteral("QLabel { background: white; border: 1px solid #808080; }"));
     QPushButton* up = Buttons::Make(dialog, QStringLiteral("lvButtons_H2_%1").arg(upIndex),
                                     QStringLiteral("▲"), QRect(320, top, 40, 40));
     QPushButton* down = Buttons::Make(dialog, QStringLiteral("lvButtons_H2_%1").arg(upIndex + 1),

@@ -43,9 +43,8 @@ QLabel* ResultDialog::Value(int index, const QRect& geometry) {
     QLabel* label = FormFrame::MakeLabel(this, QStringLiteral("Label2_%1").arg(index),
                                          QStringLiteral("0.00"), geometry, 13, true);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFrameShape(QFrame::Box);
-    label->setContentsMargins(0, 0, 6, 0);
-    Screen::SetBackground(label, Qt::white);
+    label->setStyleSheet(QStringLiteral(
+        "QLabel { background: white; border: 1px solid #808080; padding-right: 6px; }"));
     return label;
 }
 

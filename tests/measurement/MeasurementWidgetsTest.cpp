@@ -1,0 +1,300 @@
+// The measurement's windows on real widgets: the result windows as the worker sees them, the
+// value dialogs, and one whole measurement of the demonstration build through the main window.
+
+#include "core/AppState.h"
+#include "core/Services.h"
+#include "instrument/McaLink.h"
+#include "measurement/MeasurementSequence.h"
+#include "measurement/ResultPresentation.h"
+#include "measurement/ui/BackgroundDialog.h"
+#include "measurement/ui/MeasurementModule.h"
+#include "measurement/ui/ResultDialog.h"
+#include "measurement/ui/SampleTimeDialog.h"
+#include "records/Database.h"
+#include "records/DatabaseFiles.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/WidgetDialogs.h"
+
+#include "FakeDialogs.h"
+#include "VirtualClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString u8(const char* text) { return QString::fromUtf8(text); }
+
+// With TAVORIN_SCREENSHOTS set to a folder, the windows are saved there to be looked at.
+void Keep(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("TAVORIN_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QLabel* LabelOf(QWidget* window, const char* name) {
+    return window->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+MethodCatalogue::Rates PassOrFail(int code, bool pass) {
+    switch (code) {
+    case 3:
+        return pass ? MethodCatalogue::Rates{3, 96, 0, 97, 2, 0}
+                    : MethodCatalogue::Rates{12, 90, 0, 88, 10, 0};
+    case 10:
+        return pass ? MethodCatalogue::Rates{2, 97, 98, 98, 3, 2}
+                    : MethodCatalogue::Rates{10, 80, 85, 90, 20, 15};
+    default:
+        return pass ? MethodCatalogue::Rates{4.2f, 0, 0, 180.5f, 0, 0}
+                    : MethodCatalogue::Rates{40, 0, 0, 160, 0, 0};
+    }
+}
+
+} // namespace
+
+TEST(MeasurementWidgets, ResultWindowsShowTheirPresentation) {
+    for (int code : {1, 3, 10}) {
+        for (bool pass : {true, false}) {
+            SCOPED_TRACE(code * 10 + pass);
+            const ResultPresentation p = ResultPresentation::Live(
+                code, PassOrFail(code, pass), 95, 5, u8(" Technescan MAG3"));
+            ResultDialog dialog(p.window);
+            dialog.Apply(p);
+            dialog.show();
+            EXPECT_EQ(LabelOf(&dialog, "Label6")->text(), p.title);
+            for (const auto& [name, text] : p.texts) {
+                auto* label = dialog.findChild<QLabel*>(name);
+                ASSERT_NE(label, nullptr) << name.toStdString();
+                EXPECT_EQ(label->text(), text) << name.toStdString();
+                EXPECT_EQ(label->isVisible(), !p.isHidden(name)) << name.toStdString();
+            }
+            for (const QString& name : p.hidden) {
+                auto* label = dialog.findChild<QLabel*>(name);
+                ASSERT_NE(label, nullptr) << name.toStdString();
+                EXPECT_FALSE(label->isVisible()) << name.toStdString();
+            }
+            QLabel* verdict = LabelOf(&dialog, "Label1_7");
+            EXPECT_EQ(verdict->palette().color(QPalette::Window), p.verdictBackground);
+            EXPECT_EQ(verdict->palette().color(QPalette::WindowText), p.verdictForeground);
+            Keep(&dialog, dialog.objectName() + (pass ? QStringLiteral("_pass")
+                                                      : QStringLiteral("_fail")));
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla2")),
+                              Qt::LeftButton);
+            EXPECT_EQ(dialog.answer(), 2);
+            EXPECT_FALSE(dialog.isVisible());
+        }
+    }
+}
+
+TEST(MeasurementWidgets, StoredResultCannotBeRepeated) {
+    ResultRecord row;
+    row.Metoda = 12;
+    row.Spod_1 = 10;
+    row.Spod_2 = 85;
+    row.Spod_3 = 5;
+    row.Cistota = 80;
+    const ResultPresentation p = ResultPresentation::Stored(row);
+    ResultDialog dialog(p.window);
+    dialog.Apply(p);
+    dialog.show();
+    Keep(&dialog, QStringLiteral("Vysl_10_stored"));
+    auto* repeat = dialog.findChild<QPushButton*>(QStringLiteral("tla2"));
+    EXPECT_FALSE(repeat->isEnabled());
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla1")), Qt::LeftButton);
+    EXPECT_EQ(dialog.answer(), 1);
+}
+
+// Form8 opens with 3 and 10 and keeps its values within 1..9 and 1..99; Form9 opens with the
+// sample time.
+TEST(MeasurementWidgets, ValueDialogsStepWithinTheirBounds) {
+    BackgroundDialog form8;
+    auto click = [&](QDialog& d, const char* name, int times) {
+        auto* button = d.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        for (int i = 0; i < times; ++i)
+            QTest::mouseClick(button, Qt::LeftButton);
+    };
+    form8.show();
+    Keep(&form8, QStringLiteral("Form8"));
+    EXPECT_EQ(form8.repetitions(), 3);
+    EXPECT_EQ(form8.seconds(), 10);
+    click(form8, "lvButtons_H2_0", 10);
+    click(form8, "lvButtons_H2_3", 20);
+    EXPECT_EQ(form8.repetitions(), 9);
+    EXPECT_EQ(form8.seconds(), 1);
+    click(form8, "lvButtons_H2_1", 3);
+    click(form8, "lvButtons_H2_2", 150);
+    EXPECT_EQ(form8.repetitions(), 6);
+    EXPECT_EQ(form8.seconds(), 99);
+    click(form8, "tla1", 1);
+    EXPECT_EQ(form8.choice(), 1);
+
+    SampleTimeDialog form9(30);
+    form9.show();
+    Keep(&form9, QStringLiteral("Form9"));
+    EXPECT_EQ(form9.seconds(), 30);
+    click(form9, "lvButtons_H2_2", 2);
+    EXPECT_EQ(form9.seconds(), 32);
+    click(form9, "tla2", 1);
+    EXPECT_EQ(form9.choice(), 2);
+}
+
+namespace {
+
+// Answers the modal windows as they open, one step per window, by the window's objectName.
+class ModalScript : public QObject {
+public:
+    struct Step {
+        QString window;
+        std::function<void(QWidget*)> act;
+    };
+    explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps)) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+        timer_.start(5);
+    }
+    bool done() const { return steps_.empty(); }
+    QStringList unexpected;
+
+private:
+    void Tick() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == handled_ || !modal->isVisible())
+            return;
+        handled_ = modal;
+        if (steps_.empty() || steps_.front().window != modal->objectName()) {
+            unexpected << modal->objectName();
+            if (auto* ok = modal->findChild<QPushButton*>(QStringLiteral("tla1")))
+                ok->click();
+            return;
+        }
+        Step step = steps_.front();
+        steps_.pop_front();
+        step.act(modal);
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> handled_;
+    std::deque<Step> steps_;
+};
+
+void Press(QWidget* window, const char* button) {
+    window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+}
+
+// A stored spectrum whose counts all lie in channels 130..150.
+void WriteTestSpectrum(const QString& path) {
+    QByteArray bytes(4106, '\0');
+    auto put32 = [&](int offset, int32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = char(0x00);
+    bytes[1] = char(0x04);
+    for (int channel = 130; channel <= 150; ++channel)
+        put32(6 + 4 * channel, 400);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+// The demonstration build, "Start" of the measurement panel through the dispatcher: background,
+// sample time, two parts, the result window, the row in Results.mdb, and the row shown again.
+TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
+    QTemporaryDir folder;
+    AppState state;
+    state.shell.DemoMode = 1;
+    state.shell.Users.push_back({u8("Novák"), QStringLiteral("1111")});
+    state.shell.CurrentUserIndex = 1;
+    state.shell.CurrentUserName = u8("Novák");
+    state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
+    state.plot.SelectedNuclide = 0;
+    state.instrument.ShownSpectrum.assign(1025, 0);
+    state.mca.SampleTime = 10;
+    state.kits.SelectedKit.Metoda = 1;
+    VirtualClock clock;
+    WidgetDialogs dialogs(state.shell);
+    RecordingStatusLine status;
+    Services services{state, clock, dialogs, status, folder.path()};
+    WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
+    DatabaseFiles files(services);
+    files.CreateResultsDatabase();
+    files.UpgradeDatabases();
+    Database data2;
+    ASSERT_TRUE(data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
+
+    MainWindow window(state, clock, dialogs);
+    dialogs.setOwner(&window);
+    McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
+    MeasurementModule module(services, window, link, data2);
+    QFrame* merP = window.panel(MainWindow::Panel::Mer_P);
+    const char* texts[] = {" Pertechnetát", "1", " Tc-99m", "90", "0", "0", "0"};
+    for (int i = 0; i < 7; ++i)
+        merP->findChild<QLabel*>(QStringLiteral("Label3_%1").arg(i))->setText(u8(texts[i]));
+    merP->findChild<QLabel*>(QStringLiteral("Label5"))->setText(u8("CHROMATOGRAFIE I"));
+    window.show();
+    merP->show();
+
+    QString verdictShown;
+    auto script = std::make_unique<ModalScript>(std::deque<ModalScript::Step>{
+        {QStringLiteral("Form8"), [](QWidget* w) { Press(w, "tla1"); }},
+        {QStringLiteral("Form9"), [](QWidget* w) { Press(w, "tla1"); }},
+        {QStringLiteral("Form7"), [](QWidget* w) { Press(w, "tla1"); }}, // lower part: START
+        {QStringLiteral("Form7"), [](QWidget* w) { Press(w, "tla1"); }}, // upper part: START
+        {QStringLiteral("Vysl"),
+         [&](QWidget* w) {
+             verdictShown = LabelOf(w, "Label1_7")->text();
+             Keep(w, QStringLiteral("Vysl_demo"));
+             Press(w, "tla1");
+         }},
+    });
+    window.dispatch(9);
+
+    EXPECT_TRUE(script->done());
+    EXPECT_TRUE(script->unexpected.isEmpty()) << script->unexpected.join(u',').toStdString();
+    script.reset();
+    Keep(&window, QStringLiteral("Form1_Mer_P"));
+    EXPECT_FALSE(verdictShown.isEmpty());
+    // Three 10 s background counts of the simulation, divided by 100.
+    EXPECT_GT(state.measurement.BackgroundRate, 0);
+    EXPECT_LT(state.measurement.BackgroundRate, 100);
+    QSqlQuery q(data2.handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), MAX(ID), MIN(Nazev_Kitu) FROM Result")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), state.measurement.CurrentResult.ID);
+    EXPECT_EQ(q.value(2).toString(), u8(" Pertechnetát"));
+    EXPECT_TRUE(window.commandButton(9)->isEnabled());
+    EXPECT_TRUE(window.commandButton(8)->isEnabled());
+    EXPECT_TRUE(window.toolbar()->isEnabled());
+    EXPECT_TRUE(window.mcaSwitch()->isEnabled());
+    EXPECT_EQ(merP->findChild<QLabel*>(QStringLiteral("Label2_17"))->text(),
+              QStringLiteral("Čas : 10 / 10"));
+
+    QString storedVerdict;
+    ModalScript again({{QStringLiteral("Vysl"), [&](QWidget* w) {
+                            storedVerdict = LabelOf(w, "Label1_7")->text();
+                            EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("tla2"))
+                                             ->isEnabled());
+                            Press(w, "tla1");
+                        }}});
+    module.ShowStoredResult(state.measurement.CurrentResult.Metoda);
+    EXPECT_TRUE(again.done());
+    EXPECT_EQ(storedVerdict, verdictShown);
+}
