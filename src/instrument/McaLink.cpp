@@ -26,7 +26,7 @@ QString communicationWarning(const char* command) {
 // One command on the line, from the write to the end of its reply wait. It lives on the stack of
 // the SendMcaCommand that wrote it; running_ points to it while it waits.
 struct McaLink::Exchange {
-    QString keyword;
+    McaProtocol::ReplyKind reply = McaProtocol::ReplyKind::None;
     double start = 0;
     bool done = false;
     bool answered = false;
@@ -86,7 +86,7 @@ void McaLink::serviceExchange(Exchange& ex) {
         const bool complete = McaProtocol::AccumulateReply(st.RxBuffer, st.ReplyText);
         if (complete) {
             finish(true);
-            parseReply(ex.keyword, st.RxBuffer);
+            parseReply(ex.reply, st.RxBuffer);
             ex.rxBuffer = st.RxBuffer;
             return;
         }
@@ -129,7 +129,7 @@ bool McaLink::SendMcaCommand(const QString& name) {
     st.ReplyText.clear();
 
     Exchange ex;
-    ex.keyword = name;
+    ex.reply = command.reply;
     ex.start = services_.clock.elapsedSeconds();
     running_ = &ex;
     while (!ex.done) {
@@ -150,13 +150,11 @@ void McaLink::reportPortFailure(const QString& description) {
     services_.clock.waitSeconds(1.2);
 }
 
-void McaLink::parseReply(const QString& keyword, const QString& reply) {
+void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply) {
     using McaProtocol::ReplyKind;
     AppState& state = services_.state;
     InstrumentState& st = state.instrument;
-    const McaProtocol::Command command =
-        McaProtocol::BuildCommand(keyword, state.mca, st.McaAddress);
-    switch (command.reply) {
+    switch (kind) {
     case ReplyKind::None:
         break;
     case ReplyKind::Address:

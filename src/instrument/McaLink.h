@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/McaProtocol.h"
 #include "instrument/SerialPort.h"
 
 #include <QString>
@@ -61,7 +62,7 @@ private:
     void finishRunningExchange();
     void serviceExchange(Exchange& exchange);
     void reportPortFailure(const QString& description);
-    void parseReply(const QString& keyword, const QString& reply);
+    void parseReply(McaProtocol::ReplyKind kind, const QString& reply);
     SerialPort& port();
 
     Services& services_;

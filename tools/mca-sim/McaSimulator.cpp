@@ -145,38 +145,52 @@ void McaSimulator::stopAcquisition() {
 }
 
 void McaSimulator::finishCalibration() {
-    // The peak is searched in the window sent with "CSZ": the highest sum over five channels,
-    // refined to the centroid of the channels around it.
+    // The peak is searched in the window sent with "CSZ", above a straight baseline through the
+    // window's ends: the highest net sum over five channels, refined to the net centroid of the
+    // channels around it. A hump less than half above the baseline is no peak.
     const int left = std::clamp(calLeft_, 1, SpectrumModel::Channels);
     const int right = std::clamp(calRight_, 1, SpectrumModel::Channels);
-    int best = -1;
-    long long bestSum = -1;
-    for (int c = left; c <= right; ++c) {
-        long long sum = 0;
-        for (int k = std::max(1, c - 2); k <= std::min(SpectrumModel::Channels, c + 2); ++k)
-            sum += spectrum_[size_t(k)];
-        if (sum > bestSum) {
-            bestSum = sum;
-            best = c;
-        }
-    }
-    int outcome = 0;
+    auto count = [&](int c) { return double(spectrum_[size_t(c)]); };
+    auto mean = [&](int from, int to) {
+        double sum = 0;
+        for (int c = from; c <= to; ++c)
+            sum += count(c);
+        return sum / double(to - from + 1);
+    };
+    int outcome = 1;
     double newGain = gain_;
     calPeak_ = 0;
-    if (best < 0 || bestSum < 100 || best <= left + 1 || best >= right - 1) {
-        outcome = 1;
-    } else {
-        const int half = std::max(2, calFwhm_ / 2);
-        double weighted = 0, sum = 0;
-        for (int k = std::max(left, best - half); k <= std::min(right, best + half); ++k) {
-            weighted += double(k) * double(spectrum_[size_t(k)]);
-            sum += double(spectrum_[size_t(k)]);
+    if (right - left >= 12) {
+        const double atLeft = mean(left, left + 4);
+        const double atRight = mean(right - 4, right);
+        auto baseline = [&](int c) {
+            return atLeft + (atRight - atLeft) * double(c - left) / double(right - left);
+        };
+        int best = -1;
+        double bestNet = 0;
+        for (int c = left + 2; c <= right - 2; ++c) {
+            double net = 0;
+            for (int k = c - 2; k <= c + 2; ++k)
+                net += count(k) - baseline(k);
+            if (best < 0 || net > bestNet) {
+                bestNet = net;
+                best = c;
+            }
         }
-        const double peak = sum > 0 ? weighted / sum : best;
-        calPeak_ = int(std::lround(peak));
-        newGain = gain_ * double(calCentre_) / peak;
-        if (newGain < 0.5 || newGain > 100.0)
-            outcome = 2;
+        const double under = 5.0 * baseline(best);
+        if (best > left + 4 && best < right - 4 && bestNet > 100.0 && bestNet > 0.5 * under) {
+            const int half = std::max(2, calFwhm_ / 2);
+            double weighted = 0, sum = 0;
+            for (int k = std::max(left, best - half); k <= std::min(right, best + half); ++k) {
+                const double net = std::max(0.0, count(k) - baseline(k));
+                weighted += double(k) * net;
+                sum += net;
+            }
+            const double peak = sum > 0 ? weighted / sum : best;
+            calPeak_ = int(std::lround(peak));
+            newGain = gain_ * double(calCentre_) / peak;
+            outcome = (newGain < 0.5 || newGain > 100.0) ? 2 : 0;
+        }
     }
     if (config_.forcedCalibrationOutcome >= 0)
         outcome = config_.forcedCalibrationOutcome;
