@@ -382,3 +382,16 @@ TEST_F(KitRegisterTest, ARegisterWhoseFileCouldNotBeOpenedIsEmptyAndSaysSoOnNew)
     EXPECT_EQ(reg.mode(), Mode::Detail);
     EXPECT_FALSE(host.keyboard);
 }
+
+TEST_F(KitRegisterTest, DeleteOnARowWithoutANumberTakesTheKitShownInTheFields) {
+    Open();
+    dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
+    reg.Command(7);
+    reg.Command(3);
+    Type(0, "NEW");
+    reg.Command(4); // saved as kit 1; the grid's current row is still a "?" row
+    EXPECT_EQ(reg.grid().cell(reg.currentRow(), 0), "?");
+    dialogs.expectPrompt(1, "Název : NEW ?");
+    reg.Command(6);
+    EXPECT_EQ(Stored(), "");
+}
