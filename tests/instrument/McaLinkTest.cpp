@@ -413,3 +413,13 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
     EXPECT_EQ(captions.back(), QStringLiteral("MCA-1"));
     EXPECT_EQ(line.opens.back().first, 1);
 }
+
+TEST_F(McaLinkTest, DemonstrationBuildConnectsWithoutAnAnsweringPort) {
+    state.shell.DemoMode = 1;
+    line.openFails = true; // no serial port on the demonstration machine
+    link.ConnectMca();
+    ASSERT_EQ(line.opens.size(), 1u);
+    EXPECT_TRUE(line.written.empty());
+    EXPECT_EQ(state.instrument.McaConnected, -1);
+    EXPECT_TRUE(status.messages.empty());
+}
