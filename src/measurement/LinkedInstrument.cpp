@@ -2,6 +2,10 @@
 
 #include "instrument/McaLink.h"
 
-bool LinkedInstrument::SendMcaCommand(const QString& name) { return link_.SendMcaCommand(name); }
+bool LinkedInstrument::SendMcaCommand(const QString& name) {
+    return link_.SendMcaCommand(name);
+}
 
-bool LinkedInstrument::SimulateSpectrum() { return link_.SimulateSpectrum(); }
+bool LinkedInstrument::SimulateSpectrum() {
+    return link_.SimulateSpectrum();
+}

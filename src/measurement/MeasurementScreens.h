@@ -11,10 +11,10 @@ struct ResultPresentation;
 // The texts of the measurement panel Mer_P that the kit register filled for the chosen kit,
 // and the service screen's high-voltage field that every count adopts.
 struct PanelTexts {
-    QString kitName;            // Label3(0): one space, then the kit's name
-    QString nuclideName;        // Label3(2): one space, then the nuclide's name
-    QString methodName;         // Label5
-    QString cistota;            // hidden Label3(3) .. Label3(6), ordinary decimal text
+    QString kitName;     // Label3(0): one space, then the kit's name
+    QString nuclideName; // Label3(2): one space, then the nuclide's name
+    QString methodName;  // Label5
+    QString cistota;     // hidden Label3(3) .. Label3(6), ordinary decimal text
     QString necistota;
     QString par1;
     QString par2;
@@ -59,7 +59,7 @@ public:
     virtual bool StartEnabled() const = 0;
     // The panel's "Storno" (lvButtons_H1(8)) and "Start" (lvButtons_H1(9)).
     virtual void SetPanelButtonsEnabled(bool enabled) = 0;
-    virtual void SetMcaSwitchEnabled(bool enabled) = 0; // MCA12
+    virtual void SetMcaSwitchEnabled(bool enabled) = 0;    // MCA12
     virtual void SetToolbarPanelEnabled(bool enabled) = 0; // Picture1
     // Leaves the measurement panel for the kit register (Mer_P hidden, Hlavni shown).
     virtual void ShowKitRegister() = 0;

@@ -104,7 +104,8 @@ bool MeasurementSequence::RunPass() {
         return false;
     }
 
-    const MeasurementScreens::SampleTimeAnswer sample = screens_.AskSampleTime(state.mca.SampleTime);
+    const MeasurementScreens::SampleTimeAnswer sample =
+        screens_.AskSampleTime(state.mca.SampleTime);
     m.SampleTimeChoice = sample.choice;
     if (m.SampleTimeChoice != 1)
         return false;
@@ -115,9 +116,9 @@ bool MeasurementSequence::RunPass() {
         return false;
 
     const PanelTexts panel = screens_.Panel();
-    const ResultPresentation shown = ResultPresentation::Live(
-        code, rates_, NumberText::DecimalTextToNumber(panel.cistota),
-        NumberText::DecimalTextToNumber(panel.necistota), panel.kitName);
+    const ResultPresentation shown =
+        ResultPresentation::Live(code, rates_, NumberText::DecimalTextToNumber(panel.cistota),
+                                 NumberText::DecimalTextToNumber(panel.necistota), panel.kitName);
     const uint8_t answer = screens_.ShowResult(shown);
     if (shown.window == MethodCatalogue::ResultWindow::Vysl)
         m.ResultChoice = answer;
@@ -192,10 +193,10 @@ bool MeasurementSequence::RunParts(int scheme) {
 
         services_.state.shell.PromptResult = 0;
         last = Count(part.number, part.countingTitle);
-        rates_[part.slot] =
-            last.measured ? PurityComputation::PartRate(last.measured->counts,
-                                                        last.measured->liveTime, background)
-                          : 0.0f;
+        rates_[part.slot] = last.measured
+                                ? PurityComputation::PartRate(last.measured->counts,
+                                                              last.measured->liveTime, background)
+                                : 0.0f;
 
         if (scheme <= 6) {
             if (!last.usable())
@@ -313,7 +314,8 @@ MeasurementSequence::CountOutcome MeasurementSequence::Count(int number, const Q
         if (inst.FinalLiveTime > 0)
             outcome.measured = Measured{inst.PeakWindowCounts, inst.FinalLiveTime};
     } else {
-        services_.dialogs.MessageBox(MessageIcon::Error, QStringLiteral("Chyba při čtení spektra !"));
+        services_.dialogs.MessageBox(MessageIcon::Error,
+                                     QStringLiteral("Chyba při čtení spektra !"));
     }
     return finish(CountEnd::Completed);
 }
@@ -343,16 +345,16 @@ void MeasurementSequence::ShowCountProgress(int number, const QString& title) {
 
 void MeasurementSequence::ShowCountLabels(bool finalRead) {
     const InstrumentState& inst = services_.state.instrument;
-    const QString times =
-        finalRead ? NumberText::PlainDecimal(inst.RealTime) + QStringLiteral(" / ") +
-                        NumberText::PlainDecimal(inst.LiveTime)
-                  : NumberText::Format(inst.RealTime, QStringLiteral("#0")) + QStringLiteral(" / ") +
-                        NumberText::Format(inst.LiveTime, QStringLiteral("#0.00"));
+    const QString times = finalRead
+                              ? NumberText::PlainDecimal(inst.RealTime) + QStringLiteral(" / ") +
+                                    NumberText::PlainDecimal(inst.LiveTime)
+                              : NumberText::Format(inst.RealTime, QStringLiteral("#0")) +
+                                    QStringLiteral(" / ") +
+                                    NumberText::Format(inst.LiveTime, QStringLiteral("#0.00"));
     screens_.SetPanelLabel(TimesLabel, QStringLiteral("Čas : ") + times);
-    screens_.SetPanelLabel(CountsLabel, QStringLiteral("N[Imp] = ") +
-                                            QString::number(inst.PeakWindowCounts) +
-                                            QStringLiteral(" / ") +
-                                            QString::number(inst.TotalCounts));
+    screens_.SetPanelLabel(CountsLabel,
+                           QStringLiteral("N[Imp] = ") + QString::number(inst.PeakWindowCounts) +
+                               QStringLiteral(" / ") + QString::number(inst.TotalCounts));
 }
 
 void MeasurementSequence::CopyToShown(const std::array<int32_t, 1025>& spectrum) {
@@ -397,19 +399,19 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
         tried = true;
         PromptSpec retry = PromptSpec::Question(
             QStringLiteral("Chyba při ukládání výsledku"),
-            QStringLiteral("Výsledek se nepodařilo uložit do databáze !") + CrLf +
-                error.left(60) + CrLf + panel.kitName.trimmed() + QStringLiteral(" : ") +
+            QStringLiteral("Výsledek se nepodařilo uložit do databáze !") + CrLf + error.left(60) +
+                CrLf + panel.kitName.trimmed() + QStringLiteral(" : ") +
                 shown.evaluation.deciding.text + QStringLiteral(" %") + CrLf + shown.verdictText,
             QStringLiteral("Uložit znovu"), QStringLiteral("Neukládat"));
         retry.background = QColor(0xFF, 0xC0, 0xC0);
         state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(retry) == 1)
             continue;
-        PromptSpec confirm = PromptSpec::Question(
-            QStringLiteral("Pozor"),
-            CrLf + QStringLiteral("Výsledek nebude uložen a bude ztracen !") + CrLf +
-                QStringLiteral("Opravdu pokračovat bez uložení ?"),
-            QStringLiteral("Ano"), QStringLiteral("Ne"));
+        PromptSpec confirm =
+            PromptSpec::Question(QStringLiteral("Pozor"),
+                                 CrLf + QStringLiteral("Výsledek nebude uložen a bude ztracen !") +
+                                     CrLf + QStringLiteral("Opravdu pokračovat bez uložení ?"),
+                                 QStringLiteral("Ano"), QStringLiteral("Ne"));
         confirm.background = retry.background;
         state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(confirm) == 1)

@@ -58,30 +58,30 @@ std::vector<std::vector<Part>> buildParts() {
     s[1] = twoPartStrip();
     s[2] = {part("Vlož SPODNÍ část chromatogramu I. na hrazdu",
                  "Informace o měření vzorku SPODNÍ I.", 1, RateSlot::Spod_1, 1),
-            part("Vlož HORNÍ část chromatogramu I. na hrazdu",
-                 "Informace o měření vzorku HORNÍ I.", 2, RateSlot::Horn_1, 1),
+            part("Vlož HORNÍ část chromatogramu I. na hrazdu", "Informace o měření vzorku HORNÍ I.",
+                 2, RateSlot::Horn_1, 1),
             part("Vlož SPODNÍ část chromatogramu II. na hrazdu",
                  "Informace o měření vzorku SPODNÍ II.", 1, RateSlot::Spod_2, 2),
             part("Vlož HORNÍ část chromatogramu II. na hrazdu",
                  "Informace o měření vzorku HORNÍ II.", 2, RateSlot::Horn_2, 2)};
     s[3] = twoPartStrip();
-    s[4] = {part("Vlož SEDIMENT do studny", "Informace o měření vzorku SEDIMENT", 1,
-                 RateSlot::Spod_1),
-            part("Vlož SUPERNATANT do studny", "Informace o měření vzorku SUPERNATANT", 2,
-                 RateSlot::Horn_1)};
+    s[4] = {
+        part("Vlož SEDIMENT do studny", "Informace o měření vzorku SEDIMENT", 1, RateSlot::Spod_1),
+        part("Vlož SUPERNATANT do studny", "Informace o měření vzorku SUPERNATANT", 2,
+             RateSlot::Horn_1)};
     // "NEVODNÁ čast" is the title as the worker has always seen it.
     s[5] = {part("Vlož NEVODNOU část na hrazdu", "Informace o měření vzorku NEVODNÁ čast", 1,
                  RateSlot::Spod_1),
             part("Vlož VODNOU část na hrazdu", "Informace o měření vzorku VODNÁ část", 2,
                  RateSlot::Horn_1)};
-    s[6] = {part("Vlož FILTR na hrazdu", "Informace o měření vzorku FILTR", 1, RateSlot::Spod_1),
-            part("Vlož FILTRÁT na hrazdu", "Informace o měření vzorku FILTRÁT", 2,
-                 RateSlot::Horn_1)};
+    s[6] = {
+        part("Vlož FILTR na hrazdu", "Informace o měření vzorku FILTR", 1, RateSlot::Spod_1),
+        part("Vlož FILTRÁT na hrazdu", "Informace o měření vzorku FILTRÁT", 2, RateSlot::Horn_1)};
     s[7] = threeStrips();
-    s[8] = {part("Vlož SPODNÍ část chromatogramu na hrazdu", "Informace o měření vzorku SPODNÍ",
-                 1, RateSlot::Spod_1),
-            part("Vlož STŘEDNÍ část chromatogramu na hrazdu",
-                 "Informace o měření vzorku STŘEDNÍ", 1, RateSlot::Spod_2),
+    s[8] = {part("Vlož SPODNÍ část chromatogramu na hrazdu", "Informace o měření vzorku SPODNÍ", 1,
+                 RateSlot::Spod_1),
+            part("Vlož STŘEDNÍ část chromatogramu na hrazdu", "Informace o měření vzorku STŘEDNÍ",
+                 1, RateSlot::Spod_2),
             part("Vlož HORNÍ část chromatogramu na hrazdu", "Informace o měření vzorku HORNÍ", 1,
                  RateSlot::Spod_3)};
     s[9] = {part("Vlož 1.ELUÁT do měřící polohy", "Informace o měření vzorku 1.ELUÁT", 1,
@@ -177,7 +177,9 @@ float& Rates::operator[](RateSlot slot) {
     return Horn_3;
 }
 
-float Rates::operator[](RateSlot slot) const { return (*const_cast<Rates*>(this))[slot]; }
+float Rates::operator[](RateSlot slot) const {
+    return (*const_cast<Rates*>(this))[slot];
+}
 
 QStringList MethodNames() {
     QStringList list;
@@ -192,7 +194,9 @@ QString MethodName(int code) {
     return QString::fromUtf8(names[code]);
 }
 
-bool IsMeasurable(int code) { return code >= 1 && code < MethodCount; }
+bool IsMeasurable(int code) {
+    return code >= 1 && code < MethodCount;
+}
 
 std::optional<int> MethodScheme(int code) {
     if (!IsMeasurable(code))
@@ -253,7 +257,9 @@ std::array<LimitUse, LimitFieldCount> MethodLimits(int code) {
     return uses;
 }
 
-LimitUse MethodLimit(int code, LimitField field) { return MethodLimits(code)[int(field)]; }
+LimitUse MethodLimit(int code, LimitField field) {
+    return MethodLimits(code)[int(field)];
+}
 
 MethodWords Words(int code) {
     MethodWords words;

@@ -44,7 +44,7 @@ struct Part {
     QString countingTitle; // title of the counting window while the part is counted
     int number = 1;        // shown as "Číslo měření : "
     RateSlot slot = RateSlot::Spod_1;
-    int strip = 1;         // chromatogram (schemes 2 and 7) the part belongs to; 1 elsewhere
+    int strip = 1; // chromatogram (schemes 2 and 7) the part belongs to; 1 elsewhere
 };
 
 // One limit field of a method as the kit register shows it.
@@ -56,8 +56,8 @@ struct LimitUse {
 
 // The words of a method's result window.
 struct MethodWords {
-    QString deciding;         // caption of the quantity that decides the verdict
-    QStringList secondary;    // captions of the further quantities shown, in order
+    QString deciding;      // caption of the quantity that decides the verdict
+    QStringList secondary; // captions of the further quantities shown, in order
 };
 
 // All 14 names in code order; index 0 is "?". This is also the order of the kit register's list.

@@ -9,8 +9,12 @@ using MethodCatalogue::Rates;
 namespace {
 
 // A sum as it is tested for zero and divided by: added in double, held in single.
-float Sum(float a, float b) { return float(double(a) + double(b)); }
-float Sum(float a, float b, float c) { return float(double(a) + double(b) + double(c)); }
+float Sum(float a, float b) {
+    return float(double(a) + double(b));
+}
+float Sum(float a, float b, float c) {
+    return float(double(a) + double(b) + double(c));
+}
 
 // Share of x in a sum t, in percent; nothing when t is zero.
 std::optional<float> Share(float x, float t) {
@@ -23,7 +27,9 @@ Quantity Known(float value, const QLocale& locale) {
     return Quantity{true, value, Shown(value, locale)};
 }
 
-Quantity Unknown() { return Quantity{false, 0.0f, QStringLiteral("?")}; }
+Quantity Unknown() {
+    return Quantity{false, 0.0f, QStringLiteral("?")};
+}
 
 Quantity FromShare(std::optional<float> share, const QLocale& locale) {
     return share ? Known(*share, locale) : Unknown();
@@ -37,10 +43,16 @@ float Compared(const Quantity& q, bool onShownValue) {
     return NumberText::DecimalTextToNumber(NumberText::Format(q.value, "#0.00", QLocale::c()));
 }
 
-bool AtLeast(float value, float minimum) { return value >= minimum; }
-bool AtMost(float value, float maximum) { return maximum >= value; }
+bool AtLeast(float value, float minimum) {
+    return value >= minimum;
+}
+bool AtMost(float value, float maximum) {
+    return maximum >= value;
+}
 
-Verdict Judge(bool pass) { return pass ? Verdict::Pass : Verdict::Fail; }
+Verdict Judge(bool pass) {
+    return pass ? Verdict::Pass : Verdict::Fail;
+}
 
 } // namespace
 
@@ -72,8 +84,7 @@ std::optional<float> CountRate(int32_t peakWindowCounts, float liveTime) {
     return float(double(peakWindowCounts) / double(liveTime));
 }
 
-float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted,
-                     bool demoMode) {
+float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, bool demoMode) {
     if (!lastCountCompleted || countRates.empty())
         return 0.0f;
     double sum = 0.0;

@@ -33,19 +33,18 @@ std::optional<float> CountRate(int32_t peakWindowCounts, float liveTime);
 // that measured nothing is no evidence of a zero background), 0 when the series' last count did
 // not complete or no count gave a rate. The demonstration build's simulated spectra are scaled
 // for samples, so its background is divided by 100 once more.
-float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted,
-                     bool demoMode);
+float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, bool demoMode);
 
 // One value of the result: "#0.00" text, or "?" when its denominator is zero.
 struct Quantity {
     bool known = false;
-    float value = 0;  // single-precision value; 0 when not known
-    QString text;     // "#0.00" in the locale, or "?"
+    float value = 0; // single-precision value; 0 when not known
+    QString text;    // "#0.00" in the locale, or "?"
 };
 
 struct Evaluation {
     int code = 0;
-    Quantity deciding;              // the quantity the verdict is drawn from
+    Quantity deciding;               // the quantity the verdict is drawn from
     std::vector<Quantity> secondary; // in the order of MethodCatalogue::Words(code).secondary
     Verdict verdict = Verdict::CannotEvaluate;
 };

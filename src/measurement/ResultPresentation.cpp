@@ -149,8 +149,7 @@ ResultPresentation Build(int code, const Rates& rates, float cistota, float neci
                          Occasion occasion, const QLocale& locale) {
     ResultPresentation p;
     p.window = MethodCatalogue::MethodWindow(code);
-    p.evaluation =
-        PurityComputation::Evaluate(code, rates, cistota, necistota, occasion, locale);
+    p.evaluation = PurityComputation::Evaluate(code, rates, cistota, necistota, occasion, locale);
     const Evaluation& e = p.evaluation;
     Builder b{p};
     switch (p.window) {

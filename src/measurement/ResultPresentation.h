@@ -18,14 +18,14 @@ struct ResultRecord;
 // window only applies it.
 struct ResultPresentation {
     MethodCatalogue::ResultWindow window = MethodCatalogue::ResultWindow::None;
-    QString title;                       // Label6
-    std::map<QString, QString> texts;    // objectName -> text
-    std::set<QString> hidden;            // objectNames of hidden labels
+    QString title;                    // Label6
+    std::map<QString, QString> texts; // objectName -> text
+    std::set<QString> hidden;         // objectNames of hidden labels
     PurityComputation::Evaluation evaluation;
-    QString verdictText;                 // Label1_7
+    QString verdictText; // Label1_7
     QColor verdictBackground;
     QColor verdictForeground;
-    bool repeatEnabled = true;           // tla2 "Opakovat měření"; off for a stored result
+    bool repeatEnabled = true; // tla2 "Opakovat měření"; off for a stored result
 
     QString text(const QString& objectName) const;
     bool isHidden(const QString& objectName) const { return hidden.count(objectName) > 0; }

@@ -70,8 +70,8 @@ bool ResultStore::Store(ResultRecord& row, bool alreadyTried, QString* error) {
     query.addBindValue(row.Nazev_Kitu);
     query.addBindValue(row.Metoda);
     query.addBindValue(row.Nuklid);
-    for (float value : {row.Spod_1, row.Spod_2, row.Horn_1, row.Horn_2, row.Cistota,
-                        row.Necistota, row.Pozadi, row.Par_1, row.Par_2, row.Spod_3, row.Horn_3})
+    for (float value : {row.Spod_1, row.Spod_2, row.Horn_1, row.Horn_2, row.Cistota, row.Necistota,
+                        row.Pozadi, row.Par_1, row.Par_2, row.Spod_3, row.Horn_3})
         query.addBindValue(double(value));
     if (!query.exec())
         return rollback(ErrorOf(query));

@@ -80,8 +80,8 @@ public:
     uint8_t Prompt(const PromptSpec& spec) override {
         for (const auto& [line, cps] : activityOf) {
             if (spec.text.contains(line)) {
-                simulator_.Console({QStringLiteral("source on"),
-                                    QStringLiteral("activity %1").arg(cps)});
+                simulator_.Console(
+                    {QStringLiteral("source on"), QStringLiteral("activity %1").arg(cps)});
                 shell_.PromptResult = 1;
                 return 1;
             }
@@ -92,9 +92,7 @@ public:
     }
     void PromptModeless(const PromptSpec& spec) override { messages << spec.text; }
     void NoRights() override { messages << QStringLiteral("no rights"); }
-    void MessageBox(MessageIcon, const QString& text, const QString&) override {
-        messages << text;
-    }
+    void MessageBox(MessageIcon, const QString& text, const QString&) override { messages << text; }
 
 private:
     ShellState& shell_;
@@ -125,8 +123,8 @@ protected:
         DatabaseFiles files(services);
         files.CreateResultsDatabase();
         files.UpgradeDatabases();
-        ASSERT_TRUE(data2.open(services.path(DatabaseFiles::ResultsFile),
-                               Database::OpenMode::Existing));
+        ASSERT_TRUE(
+            data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
         link.ConnectMca();
         ASSERT_EQ(state.instrument.McaConnected, -1);
     }
@@ -148,9 +146,9 @@ protected:
         row.Nazev_Kitu = q.value(3).toString();
         row.Metoda = q.value(4).toInt();
         row.Nuklid = q.value(5).toString();
-        float* values[] = {&row.Spod_1, &row.Spod_2, &row.Spod_3, &row.Horn_1,
+        float* values[] = {&row.Spod_1, &row.Spod_2, &row.Spod_3,  &row.Horn_1,
                            &row.Horn_2, &row.Horn_3, &row.Cistota, &row.Necistota,
-                           &row.Par_1, &row.Par_2, &row.Pozadi};
+                           &row.Par_1,  &row.Par_2,  &row.Pozadi};
         for (int i = 0; i < 11; ++i)
             *values[i] = float(q.value(6 + i).toDouble());
         return row;

@@ -30,8 +30,8 @@ public:
     bool answerStart = true;        // false: "CST" is never acknowledged
     bool refuseStart = false;       // the MCA answers "CST;E..."
     bool answerFinalRead = true;
-    bool silentPolls = false;       // "GS" and "GXT0" go unanswered
-    int demoCountsPerPoll = 100;    // what one SimulateSpectrum adds to the window channel
+    bool silentPolls = false;    // "GS" and "GXT0" go unanswered
+    int demoCountsPerPoll = 100; // what one SimulateSpectrum adds to the window channel
     std::vector<QString> sent;
     int simulations = 0;
 
@@ -65,16 +65,15 @@ public:
         }
         if (demo)
             return true;
-        const double live = std::min(clock_.elapsedSeconds() - start_,
-                                     double(state_.mca.CountTime));
+        const double live =
+            std::min(clock_.elapsedSeconds() - start_, double(state_.mca.CountTime));
         if (silentPolls && (name == QStringLiteral("GS") || name == QStringLiteral("GXT0")))
             return false;
         if (name == QStringLiteral("GS")) {
             inst.McaState = live >= state_.mca.CountTime ? 0 : 1;
             return true;
         }
-        if (name == QStringLiteral("GXT0") ||
-            (name == QStringLiteral("GXT1") && answerFinalRead)) {
+        if (name == QStringLiteral("GXT0") || (name == QStringLiteral("GXT1") && answerFinalRead)) {
             inst.RxSpectrum[FakeWindowChannel] = int32_t(std::lround(rate_ * live));
             inst.RxSpectrum[900] = 7; // outside the window
             inst.TotalCounts = inst.RxSpectrum[FakeWindowChannel] + 7;
@@ -167,8 +166,9 @@ public:
         EXPECT_FALSE(panelButtonsEnabled) << "Start and Storno must be off during a count";
         EXPECT_EQ(spec.button1, QStringLiteral("STOP"));
         EXPECT_FALSE(spec.button2Visible);
-        const int number = spec.text.section(QStringLiteral("Číslo měření : "), 1).section(
-            QStringLiteral("\r\n"), 0, 0).toInt();
+        const int number = spec.text.section(QStringLiteral("Číslo měření : "), 1)
+                               .section(QStringLiteral("\r\n"), 0, 0)
+                               .toInt();
         if (countClosed_)
             counts.push_back({spec.title, number, 0});
         countingOpen = true;

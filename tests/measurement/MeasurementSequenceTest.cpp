@@ -18,7 +18,9 @@ using PurityComputation::Verdict;
 const Background SkipBackground{2, 3, 10};
 const Sample TenSeconds{1, 10};
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
+QString u8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 class MeasurementSequenceTest : public ::testing::Test {
 protected:
@@ -35,7 +37,9 @@ protected:
         for (const char* line : promptLines)
             dialogs.expectPrompt(1, u8(line));
     }
-    void expectStopNotice() { dialogs.expectPrompt(1, u8("Měření bylo zastaveno příkazem STOP !")); }
+    void expectStopNotice() {
+        dialogs.expectPrompt(1, u8("Měření bylo zastaveno příkazem STOP !"));
+    }
     void expectIdleAfterwards() {
         EXPECT_TRUE(dialogs.allAnswered());
         EXPECT_TRUE(screens.toolbarEnabled);
@@ -87,8 +91,8 @@ TEST_F(MeasurementSequenceTest, SkippedBackgroundKeepsTheLastRateAndStoresTheRow
     screens.sampleAnswers = {TenSeconds};
     screens.resultAnswers = {1};
     mca.windowRates = {25, 105};
-    startParts({"Vlož SPODNÍ část chromatogramu na hrazdu",
-                "Vlož HORNÍ část chromatogramu na hrazdu"});
+    startParts(
+        {"Vlož SPODNÍ část chromatogramu na hrazdu", "Vlož HORNÍ část chromatogramu na hrazdu"});
 
     sequence.StartMeasurement();
 
@@ -200,31 +204,62 @@ TEST_F(MeasurementSequenceTest, StopInASampleCountFollowsTheFlowOfTheScheme) {
         MethodCatalogue::Rates stored;
         Verdict verdict;
     } cases[] = {
-        {1, {30}, "SPODNÍ", 3, {"Vlož SPODNÍ část chromatogramu na hrazdu", "STOP"}, false, {},
+        {1,
+         {30},
+         "SPODNÍ",
+         3,
+         {"Vlož SPODNÍ část chromatogramu na hrazdu", "STOP"},
+         false,
+         {},
          Verdict::CannotEvaluate},
-        {7, {90, 10}, "SUPERNATANT", 4,
-         {"Vlož SEDIMENT do studny", "Vlož SUPERNATANT do studny", "STOP"}, false, {},
+        {7,
+         {90, 10},
+         "SUPERNATANT",
+         4,
+         {"Vlož SEDIMENT do studny", "Vlož SUPERNATANT do studny", "STOP"},
+         false,
+         {},
          Verdict::CannotEvaluate},
-        {10, {5, 95, 50, 97, 3}, "SPODNÍ č.2", 3,
+        {10,
+         {5, 95, 50, 97, 3},
+         "SPODNÍ č.2",
+         3,
          {"Vlož SPODNÍ část chromatogramu č.1 na hrazdu",
           "Vlož HORNÍ část chromatogramu č.1 na hrazdu",
           "Vlož SPODNÍ část chromatogramu č.2 na hrazdu", "STOP",
           "Vlož SPODNÍ část chromatogramu č.3 na hrazdu",
           "Vlož HORNÍ část chromatogramu č.3 na hrazdu"},
-         true, {5, 0, 97, 95, 0, 3}, Verdict::CannotEvaluate},
-        {10, {5, 95, 10, 90, 97}, "SPODNÍ č.3", 3,
+         true,
+         {5, 0, 97, 95, 0, 3},
+         Verdict::CannotEvaluate},
+        {10,
+         {5, 95, 10, 90, 97},
+         "SPODNÍ č.3",
+         3,
          {"Vlož SPODNÍ část chromatogramu č.1 na hrazdu",
           "Vlož HORNÍ část chromatogramu č.1 na hrazdu",
           "Vlož SPODNÍ část chromatogramu č.2 na hrazdu",
           "Vlož HORNÍ část chromatogramu č.2 na hrazdu",
           "Vlož SPODNÍ část chromatogramu č.3 na hrazdu", "STOP"},
-         false, {}, Verdict::CannotEvaluate},
-        {11, {5, 90, 5}, "STŘEDNÍ", 5,
+         false,
+         {},
+         Verdict::CannotEvaluate},
+        {11,
+         {5, 90, 5},
+         "STŘEDNÍ",
+         5,
          {"Vlož SPODNÍ část chromatogramu na hrazdu", "Vlož STŘEDNÍ část chromatogramu na hrazdu",
           "STOP", "Vlož HORNÍ část chromatogramu na hrazdu"},
-         true, {5, 90, 5, 0, 0, 0}, Verdict::Fail},
-        {12, {10, 85, 5}, "3.ELUÁT", 4,
-         {"Vlož 1.ELUÁT", "Vlož 2.ELUÁT", "Vlož 3.ELUÁT", "STOP"}, false, {},
+         true,
+         {5, 90, 5, 0, 0, 0},
+         Verdict::Fail},
+        {12,
+         {10, 85, 5},
+         "3.ELUÁT",
+         4,
+         {"Vlož 1.ELUÁT", "Vlož 2.ELUÁT", "Vlož 3.ELUÁT", "STOP"},
+         false,
+         {},
          Verdict::CannotEvaluate},
     };
     for (const auto& c : cases) {
@@ -288,7 +323,8 @@ TEST_F(MeasurementSequenceTest, EverySchemeCountsItsPartsIntoTheirSlots) {
         ASSERT_EQ(screens.counts.size(), parts.size());
         ASSERT_EQ(storage.rows.size(), 1u);
         const ResultRecord& r = storage.rows[0];
-        const MethodCatalogue::Rates got{r.Spod_1, r.Spod_2, r.Spod_3, r.Horn_1, r.Horn_2, r.Horn_3};
+        const MethodCatalogue::Rates got{r.Spod_1, r.Spod_2, r.Spod_3,
+                                         r.Horn_1, r.Horn_2, r.Horn_3};
         MethodCatalogue::Rates want;
         for (size_t i = 0; i < parts.size(); ++i) {
             EXPECT_EQ(screens.counts[i].title, parts[i].countingTitle);
@@ -412,9 +448,7 @@ TEST_F(MeasurementSequenceTest, FailedStoreIsOfferedAgainAndStoredOnce) {
         std::vector<uint8_t> answers; // retry prompt, then confirmation when "Neukládat"
         size_t stored;
     } cases[] = {
-        {{1}, 1},
-        {{2, 1}, 0},
-        {{2, 2}, 1}, // not confirmed: stored at the next attempt
+        {{1}, 1}, {{2, 1}, 0}, {{2, 2}, 1}, // not confirmed: stored at the next attempt
     };
     for (const auto& c : cases) {
         storage.rows.clear();

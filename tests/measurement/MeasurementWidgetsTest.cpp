@@ -38,7 +38,9 @@
 
 namespace {
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
+QString u8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // With TAVORIN_SCREENSHOTS set to a folder, the windows are saved there to be looked at.
 void Keep(QWidget* widget, const QString& name) {
@@ -71,8 +73,8 @@ TEST(MeasurementWidgets, ResultWindowsShowTheirPresentation) {
     for (int code : {1, 3, 10}) {
         for (bool pass : {true, false}) {
             SCOPED_TRACE(code * 10 + pass);
-            const ResultPresentation p = ResultPresentation::Live(
-                code, PassOrFail(code, pass), 95, 5, u8(" Technescan MAG3"));
+            const ResultPresentation p = ResultPresentation::Live(code, PassOrFail(code, pass), 95,
+                                                                  5, u8(" Technescan MAG3"));
             ResultDialog dialog(p.window);
             dialog.Apply(p);
             dialog.show();
@@ -91,8 +93,8 @@ TEST(MeasurementWidgets, ResultWindowsShowTheirPresentation) {
             QLabel* verdict = LabelOf(&dialog, "Label1_7");
             EXPECT_EQ(verdict->palette().color(QPalette::Window), p.verdictBackground);
             EXPECT_EQ(verdict->palette().color(QPalette::WindowText), p.verdictForeground);
-            Keep(&dialog, dialog.objectName() + (pass ? QStringLiteral("_pass")
-                                                      : QStringLiteral("_fail")));
+            Keep(&dialog,
+                 dialog.objectName() + (pass ? QStringLiteral("_pass") : QStringLiteral("_fail")));
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla2")),
                               Qt::LeftButton);
             EXPECT_EQ(dialog.answer(), 2);
@@ -237,7 +239,8 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     files.CreateResultsDatabase();
     files.UpgradeDatabases();
     Database data2;
-    ASSERT_TRUE(data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
+    ASSERT_TRUE(
+        data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
 
     MainWindow window(state, clock, dialogs);
     dialogs.setOwner(&window);
@@ -290,8 +293,8 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     QString storedVerdict;
     ModalScript again({{QStringLiteral("Vysl"), [&](QWidget* w) {
                             storedVerdict = LabelOf(w, "Label1_7")->text();
-                            EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("tla2"))
-                                             ->isEnabled());
+                            EXPECT_FALSE(
+                                w->findChild<QPushButton*>(QStringLiteral("tla2"))->isEnabled());
                             Press(w, "tla1");
                         }}});
     module.ShowStoredResult(state.measurement.CurrentResult.Metoda);

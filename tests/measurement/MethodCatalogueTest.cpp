@@ -6,7 +6,9 @@ using namespace MethodCatalogue;
 
 namespace {
 
-QString u8(const char* text) { return QString::fromUtf8(text); }
+QString u8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -105,7 +107,8 @@ TEST(MethodCatalogue, PromptsAndTitlesAsTheWorkerSeesThem) {
         {6, 1, "Vlož FILTRÁT na hrazdu", "Informace o měření vzorku FILTRÁT"},
         {7, 2, "Vlož SPODNÍ část chromatogramu č.2 na hrazdu",
          "Informace o měření vzorku SPODNÍ č.2"},
-        {7, 5, "Vlož HORNÍ část chromatogramu č.3 na hrazdu", "Informace o měření vzorku HORNÍ č.3"},
+        {7, 5, "Vlož HORNÍ část chromatogramu č.3 na hrazdu",
+         "Informace o měření vzorku HORNÍ č.3"},
         {8, 1, "Vlož STŘEDNÍ část chromatogramu na hrazdu", "Informace o měření vzorku STŘEDNÍ"},
         {9, 2, "Vlož 3.ELUÁT do měřící polohy", "Informace o měření vzorku 3.ELUÁT"},
         {10, 2, "Vlož ZBYTEK V KOLONĚ do měřící polohy",
@@ -163,8 +166,7 @@ TEST(MethodCatalogue, LimitsShownAndJudgingPerCode) {
     }
     EXPECT_EQ(MethodLimit(13, LimitField::Par_1).caption,
               u8("Redukované hydrolyzované technecium :"));
-    EXPECT_EQ(MethodLimit(2, LimitField::Necistota).caption,
-              u8("Zadejte radiochem. nečistotu :"));
+    EXPECT_EQ(MethodLimit(2, LimitField::Necistota).caption, u8("Zadejte radiochem. nečistotu :"));
 }
 
 TEST(MethodCatalogue, RateSlotsAddressTheirOwnField) {

@@ -91,9 +91,9 @@ TEST_F(ResultStoreTest, StoresEveryColumnAndReadsBackTheSameValues) {
     back.Nazev_Kitu = q.value(3).toString();
     back.Metoda = q.value(4).toInt();
     back.Nuklid = q.value(5).toString();
-    float* floats[] = {&back.Spod_1, &back.Spod_2, &back.Spod_3, &back.Horn_1,
+    float* floats[] = {&back.Spod_1, &back.Spod_2, &back.Spod_3,  &back.Horn_1,
                        &back.Horn_2, &back.Horn_3, &back.Cistota, &back.Necistota,
-                       &back.Par_1, &back.Par_2, &back.Pozadi};
+                       &back.Par_1,  &back.Par_2,  &back.Pozadi};
     for (int i = 0; i < 11; ++i)
         *floats[i] = float(q.value(6 + i).toDouble());
     EXPECT_EQ(back, row);

@@ -27,6 +27,10 @@ BackgroundDialog::BackgroundDialog(QWidget* parent) : QDialog(parent) {
     });
 }
 
-int BackgroundDialog::repetitions() const { return FormFrame::ValueOf(repetitions_); }
+int BackgroundDialog::repetitions() const {
+    return FormFrame::ValueOf(repetitions_);
+}
 
-int BackgroundDialog::seconds() const { return FormFrame::ValueOf(seconds_); }
+int BackgroundDialog::seconds() const {
+    return FormFrame::ValueOf(seconds_);
+}

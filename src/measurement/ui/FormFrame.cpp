@@ -67,7 +67,9 @@ QLabel* MakeStepperRow(QDialog* dialog, int top, const QString& caption, int val
     return value;
 }
 
-int ValueOf(const QLabel* label) { return label->text().toInt(); }
+int ValueOf(const QLabel* label) {
+    return label->text().toInt();
+}
 
 QPushButton* MakeAnswerButton(QDialog* dialog, int index, const QString& caption,
                               const QRect& geometry) {

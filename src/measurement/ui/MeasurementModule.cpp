@@ -20,4 +20,6 @@ MeasurementModule::MeasurementModule(Services& services, MainWindow& window, Mca
 
 MeasurementModule::~MeasurementModule() = default;
 
-void MeasurementModule::ShowStoredResult(int code) { sequence_->ShowStoredResult(code); }
+void MeasurementModule::ShowStoredResult(int code) {
+    sequence_->ShowStoredResult(code);
+}

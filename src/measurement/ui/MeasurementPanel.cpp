@@ -39,8 +39,7 @@ MeasurementPanel::MeasurementPanel(MainWindow& window, AppState& state)
     } rows[] = {
         {17, QStringLiteral("Čas : 0 / 0"), 336},
         {15, QStringLiteral("N[Imp] = 0 / 0"), 370},
-        {12, QStringLiteral("N  [s    ] = ") + NumberText::Format(0, QStringLiteral("#0.00")),
-         404},
+        {12, QStringLiteral("N  [s    ] = ") + NumberText::Format(0, QStringLiteral("#0.00")), 404},
     };
     for (const auto& r : rows)
         countLabels_[r.index] = FindOrMakeLabel(QStringLiteral("Label2_%1").arg(r.index),
@@ -62,8 +61,9 @@ MeasurementPanel::MeasurementPanel(MainWindow& window, AppState& state)
         window_.addCommandButton(8, merP_, QStringLiteral("Storno"),
                                  QStringLiteral("Ukončení práce s přístrojem"),
                                  QRect(400, 400, 130, 70));
-    window_.addCommandButton(9, merP_, QStringLiteral("Start"), QStringLiteral("Start měření"),
-                             QRect(544, 340, 150, 130))
+    window_
+        .addCommandButton(9, merP_, QStringLiteral("Start"), QStringLiteral("Start měření"),
+                          QRect(544, 340, 150, 130))
         ->setFont(Screen::UiFont(18, true));
 }
 
@@ -105,8 +105,14 @@ void MeasurementPanel::SetLabel(int index, const QString& text) {
         it->second->setText(text);
 }
 
-void MeasurementPanel::DrawMeasurementPlot() { plot_->DrawMeasurementPlot(state_); }
+void MeasurementPanel::DrawMeasurementPlot() {
+    plot_->DrawMeasurementPlot(state_);
+}
 
-QPushButton* MeasurementPanel::startButton() const { return window_.commandButton(9); }
+QPushButton* MeasurementPanel::startButton() const {
+    return window_.commandButton(9);
+}
 
-QPushButton* MeasurementPanel::stornoButton() const { return window_.commandButton(8); }
+QPushButton* MeasurementPanel::stornoButton() const {
+    return window_.commandButton(8);
+}

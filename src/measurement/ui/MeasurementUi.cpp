@@ -30,7 +30,9 @@ MeasurementScreens::SampleTimeAnswer MeasurementUi::AskSampleTime(int sampleTime
     return SampleTimeAnswer{dialog.choice(), dialog.seconds()};
 }
 
-void MeasurementUi::ShowCountingWindow(const PromptSpec& spec) { dialogs_.PromptModeless(spec); }
+void MeasurementUi::ShowCountingWindow(const PromptSpec& spec) {
+    dialogs_.PromptModeless(spec);
+}
 
 void MeasurementUi::CloseCountingWindow() {
     if (auto* widgetDialogs = dynamic_cast<WidgetDialogs*>(&dialogs_)) {
@@ -48,11 +50,17 @@ uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
     return dialog.answer() == 2 ? 2 : 1;
 }
 
-PanelTexts MeasurementUi::Panel() const { return panel_.Texts(); }
+PanelTexts MeasurementUi::Panel() const {
+    return panel_.Texts();
+}
 
-void MeasurementUi::SetPanelLabel(int index, const QString& text) { panel_.SetLabel(index, text); }
+void MeasurementUi::SetPanelLabel(int index, const QString& text) {
+    panel_.SetLabel(index, text);
+}
 
-void MeasurementUi::DrawMeasurementPlot() { panel_.DrawMeasurementPlot(); }
+void MeasurementUi::DrawMeasurementPlot() {
+    panel_.DrawMeasurementPlot();
+}
 
 bool MeasurementUi::StartEnabled() const {
     const QPushButton* start = panel_.startButton();

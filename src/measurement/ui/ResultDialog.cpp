@@ -57,8 +57,8 @@ void ResultDialog::RateUnit(int x, int y) {
 }
 
 QLabel* ResultDialog::PercentUnit(const QString& objectName, int x, int y) {
-    return FormFrame::MakeLabel(this, objectName, QStringLiteral("[%]"),
-                                QRect(x, y, 50, RowHeight), 12, true);
+    return FormFrame::MakeLabel(this, objectName, QStringLiteral("[%]"), QRect(x, y, 50, RowHeight),
+                                12, true);
 }
 
 void ResultDialog::BuildBottom(int verdictTop) {
@@ -72,8 +72,9 @@ void ResultDialog::BuildBottom(int verdictTop) {
     const int gap = (width_ - 2 * buttonWidth) / 3;
     QPushButton* ok = FormFrame::MakeAnswerButton(this, 1, QStringLiteral("Ok"),
                                                   QRect(gap, top, buttonWidth, 50));
-    QPushButton* repeat = FormFrame::MakeAnswerButton(
-        this, 2, QStringLiteral("Opakovat měření"), QRect(2 * gap + buttonWidth, top, buttonWidth, 50));
+    QPushButton* repeat =
+        FormFrame::MakeAnswerButton(this, 2, QStringLiteral("Opakovat měření"),
+                                    QRect(2 * gap + buttonWidth, top, buttonWidth, 50));
     connect(ok, &QPushButton::clicked, this, [this] {
         answer_ = 1;
         accept();

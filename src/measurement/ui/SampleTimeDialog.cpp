@@ -28,4 +28,6 @@ SampleTimeDialog::SampleTimeDialog(int sampleTime, QWidget* parent) : QDialog(pa
     });
 }
 
-int SampleTimeDialog::seconds() const { return FormFrame::ValueOf(seconds_); }
+int SampleTimeDialog::seconds() const {
+    return FormFrame::ValueOf(seconds_);
+}
