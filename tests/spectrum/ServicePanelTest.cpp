@@ -1,6 +1,7 @@
 #include "SpectrumFixture.h"
 
 #include "shell/ui/MainWindow.h"
+#include "spectrum/ui/MeasurementPlot.h"
 #include "spectrum/ui/ServicePanel.h"
 
 #include <QCheckBox>
@@ -146,4 +147,20 @@ TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum)
     const QString snapshots = qEnvironmentVariable("TAVORIN_SNAPSHOT_DIR");
     if (!snapshots.isEmpty())
         window->grab().save(snapshots + QStringLiteral("/service_panel.png"));
+}
+
+TEST(MeasurementPlotWidget, DrawsWithTheMeasurementCalibration) {
+    AppState state;
+    state.instrument.ShownSpectrum.assign(1025, 4);
+    state.shell.Nuclides.push_back({5, QStringLiteral("Cs-137"), 600, 720});
+    state.mca.PeakCentre = 512;
+    QWidget merP;
+    auto* plot = new MeasurementPlot(&merP, QRect(70, 10, 620, 200)); // owned by the panel
+    plot->DrawMeasurementPlot(state);
+    EXPECT_EQ(state.plot.WindowLow, 465);
+    EXPECT_EQ(state.plot.WindowHigh, 559);
+    EXPECT_EQ(state.instrument.PeakWindowCounts, 4 * (559 - 465 + 1));
+    EXPECT_EQ(merP.findChild<QLabel*>(QStringLiteral("LabelY_4"))->text(),
+              QStringLiteral("1,1E+01"));
+    EXPECT_NE(merP.findChild<QWidget*>(QStringLiteral("graf0")), nullptr);
 }

@@ -75,8 +75,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
 } // namespace
 
 ServicePanel::ServicePanel(MainWindow& window, Services& services, McaLink& link)
-    : QObject(&window), window_(window), services_(services),
-      plot_(SpectrumPlot::Kind::Service, PlotRect.size()), screen_(services, link, *this) {
+    : window_(window), services_(services), plot_(SpectrumPlot::Kind::Service, PlotRect.size()),
+      screen_(services, link, *this) {
     Build();
     window_.setCommand(2, [this] { screen_.Open(); });
     window_.setCommand(12, [this] { screen_.Start(); });

@@ -25,7 +25,8 @@ struct Services;
 // service buttons, the plot graf1 with its cursor KURZOR and read-out Label7, the axis labels
 // PopisX and LabelY1, the switches Check1 and Check2 and the nuclide list Combo2. It builds its
 // controls into the main window's panel, registers the commands it owns and forwards the
-// events to ServiceScreen.
+// events to ServiceScreen. Its owner keeps it (and the McaLink) alive as long as the window
+// can be clicked; the widgets themselves belong to the window.
 class ServicePanel final : public QObject, public ServiceView {
     Q_OBJECT
 public:
