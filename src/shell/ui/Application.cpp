@@ -7,6 +7,8 @@
 #include "shell/ui/LoginDialog.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Splash.h"
+#include "shell/ui/Subsystems.h"
+#include "instrument/RealSerialPort.h"
 #include "shell/ui/WidgetDialogs.h"
 #include "ui/Beep.h"
 #include "ui/Screen.h"
@@ -58,6 +60,12 @@ Application::Application(Options options) {
     if (auto* widgetDialogs = dynamic_cast<WidgetDialogs*>(dialogs_.get()))
         widgetDialogs->setOwner(mainWindow_.get());
     registerShellCommands();
+    if (options.withSubsystems) {
+        SerialPortFactory ports = options.portFactory
+                                      ? std::move(options.portFactory)
+                                      : RealSerialPort::Factory(options.programFolder);
+        subsystems_ = std::make_unique<Subsystems>(*this, std::move(ports));
+    }
 }
 
 Application::~Application() = default;
@@ -245,12 +253,16 @@ void Application::CancelMeasurementPanel() {
     MainWindow& w = *mainWindow_;
     w.panel(MainWindow::Panel::Mer_P)->hide();
     w.panel(MainWindow::Panel::Hlavni)->show();
+    QFrame* hlavni = w.panel(MainWindow::Panel::Hlavni);
     for (int i : {2, 3, 4, 5})
-        if (auto* field = w.findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i)))
+        if (auto* field = hlavni->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i)))
             field->hide();
-    for (int i : {2, 3, 4, 5, 18, 19})
-        if (auto* label = w.findChild<QLabel*>(QStringLiteral("Label2_%1").arg(i)))
-            label->clear();
+    for (QFrame* panel : {hlavni, w.panel(MainWindow::Panel::Mer_P)})
+        for (int i : {2, 3, 4, 5, 18, 19})
+            if (auto* label = panel->findChild<QLabel*>(QStringLiteral("Label2_%1").arg(i)))
+                label->clear();
+    if (hooks_.ReturnFromMeasurement)
+        hooks_.ReturnFromMeasurement();
 }
 
 void Application::Help() {

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
+#include "instrument/SerialPort.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@
 class MainWindow;
 class PinStore;
 class Splash;
+class Subsystems;
 
 // Steps of start-up and commands that other subsystems carry out. Each does nothing until the
 // subsystem that owns it is wired in.
@@ -30,6 +32,7 @@ struct ShellHooks {
     std::function<void()> NuclidesLoaded;     // fill the nuclide lists, select the first
     std::function<void()> KitRegisterListMode;
     std::function<void()> ShowKitRegister;    // "Měření kitu": Hlavni in the mode it was left in
+    std::function<void()> ReturnFromMeasurement; // "Storno" of the measurement panel
     std::function<void()> ConnectMca;
     std::function<void()> LoadTodaysResults;
     std::function<void(int, int)> Beep;       // frequency (Hz), length (ms)
@@ -47,6 +50,10 @@ public:
         std::unique_ptr<Clock> clock;                                   // default: real time
         std::function<std::unique_ptr<Dialogs>(ShellState&)> makeDialogs; // default: widgets
         bool fastPinHashing = false;                                    // tests only
+        // The instrument link, databases and screens of the other subsystems; a shell test
+        // leaves them out and sets the hooks itself.
+        bool withSubsystems = false;
+        SerialPortFactory portFactory; // default: the real serial ports of the port map
     };
 
     explicit Application(Options options);
@@ -62,6 +69,7 @@ public:
     MainWindow& mainWindow() { return *mainWindow_; }
     PinStore& pins() { return *pins_; }
     ShellHooks& hooks() { return hooks_; }
+    Subsystems* subsystems() { return subsystems_.get(); }
     Splash* splash() const { return splash_.get(); }
     // Names of the start-up steps in the order they ran (for the start-up's own checks).
     const std::vector<QString>& trace() const { return trace_; }
@@ -86,6 +94,7 @@ private:
     std::unique_ptr<StatusLine> statusProxy_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<PinStore> pins_;
+    std::unique_ptr<Subsystems> subsystems_; // destroyed after the main window that shows them
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<Splash> splash_;
     ShellHooks hooks_;

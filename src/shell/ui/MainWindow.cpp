@@ -242,6 +242,7 @@ void MainWindow::dispatch(int index) {
     if (index == 11 || index == 2 || index == 18 || index == 19)
         hideWorkPanels();
 
+    skipCommonEnding_ = false;
     const auto it = commands_.find(index);
     if (it != commands_.end() && it->second) {
         try {
@@ -251,6 +252,10 @@ void MainWindow::dispatch(int index) {
             dialogs_.MessageBox(MessageIcon::Critical,
                                 QStringLiteral("Nastala chyba: %1").arg(QString::fromUtf8(e.what())));
         }
+    }
+    if (skipCommonEnding_) {
+        skipCommonEnding_ = false;
+        return;
     }
     // Common ending.
     toolbar_->setEnabled(true);

@@ -40,6 +40,9 @@ public:
     void setCommand(int index, std::function<void()> command);
     // The command dispatcher: a click on lvButtons_H1(index).
     void dispatch(int index);
+    // Called by a command that stopped early: the dispatcher then leaves the tool bar and the
+    // pressed button as the command left them.
+    void SkipCommonEnding() { skipCommonEnding_ = true; }
 
     // Enables (1) or disables (0) the tool-bar buttons 0, 2, 10, 11, 18 and 19.
     void SetToolbarEnabled(int flag);
@@ -78,6 +81,7 @@ private:
     QPushButton* mcaSwitch_ = nullptr;
     QLabel* clock_Label_ = nullptr;
     std::function<void()> mcaSwitchHandler_;
+    bool skipCommonEnding_ = false;
     std::unique_ptr<ClockTimer> timer1_;
     std::unique_ptr<ClockTimer> timer2_;
 };

@@ -17,6 +17,7 @@ int Run(int demoMode) {
     Application::Options options;
     options.demoMode = demoMode;
     options.programFolder = QCoreApplication::applicationDirPath();
+    options.withSubsystems = true;
     Application app(std::move(options));
     app.StartUp();
     return QApplication::exec();

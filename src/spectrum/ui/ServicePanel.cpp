@@ -79,8 +79,20 @@ ServicePanel::ServicePanel(MainWindow& window, Services& services, McaLink& link
       screen_(services, link, *this) {
     Build();
     window_.setCommand(2, [this] { screen_.Open(); });
-    window_.setCommand(12, [this] { screen_.Start(); });
-    window_.setCommand(15, [this] { screen_.Stop(); });
+    // A refused start and a stop without a count lock their buttons on purpose: the dispatcher
+    // must not unlock them again.
+    auto keepLocks = [this](int index) {
+        if (!window_.commandButton(index)->isEnabled())
+            window_.SkipCommonEnding();
+    };
+    window_.setCommand(12, [this, keepLocks] {
+        screen_.Start();
+        keepLocks(12);
+    });
+    window_.setCommand(15, [this, keepLocks] {
+        screen_.Stop();
+        keepLocks(15);
+    });
     window_.setCommand(16, [this] { screen_.ExportSpectrum(); });
     window_.setCommand(17, [this] { screen_.InfoHw(); });
 }

@@ -1,0 +1,50 @@
+#include "shell/ui/Subsystems.h"
+
+#include "instrument/McaConfig.h"
+#include "instrument/McaLink.h"
+#include "measurement/MethodCatalogue.h"
+#include "measurement/ui/MeasurementModule.h"
+#include "records/DatabaseFiles.h"
+#include "records/ui/KitRegisterPanel.h"
+#include "spectrum/ui/ServicePanel.h"
+#include "shell/ui/Application.h"
+#include "shell/ui/MainWindow.h"
+
+#include <QPushButton>
+
+Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(app) {
+    Services& services = app.services();
+    MainWindow& window = app.mainWindow();
+    ShellHooks& hooks = app.hooks();
+
+    link_ = std::make_unique<McaLink>(services, std::move(portFactory));
+    kits_ = new KitRegisterPanel(window, services, data1_);
+    service_ = std::make_unique<ServicePanel>(window, services, *link_);
+    kits_->setBeep(hooks.Beep);
+    // The measurement panel builds "Start" (9) and "Storno" (8); "Storno" stays the shell's command.
+    measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
+
+    hooks.FillMethodNames = [&services] { services.state.MethodNames = MethodCatalogue::MethodNames(); };
+
+    hooks.CreateDatabases = [this, &services] { DatabaseFiles(services).StartUp(data1_, data2_); };
+    hooks.UpgradeDatabases = [&services] { DatabaseFiles(services).UpgradeDatabases(); };
+    hooks.LoadKitGrid = [this] { kits_->LoadKitGrid(); };
+    hooks.KitRegisterStartUp = [this] { kits_->StartUp(); };
+    hooks.NuclidesLoaded = [this] {
+        kits_->NuclidesLoaded();
+        service_->FillNuclideList();
+    };
+    hooks.FillServiceFields = [this] { service_->screen().FillFields(); };
+    hooks.KitRegisterListMode = [this] { kits_->EnterListMode(); };
+    hooks.ShowKitRegister = [this] { kits_->ShowInLastMode(); };
+    hooks.ReturnFromMeasurement = [this] { kits_->ReturnFromMeasurement(); };
+
+    hooks.ReadMcaConfig = [&services] { ReadMcaConfig(services); };
+    hooks.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
+    hooks.ConnectMca = [this] { link_->ConnectMca(); };
+    window.setMcaSwitchHandler([this, &window] {
+        link_->SwitchMca([&window](const QString& caption) { window.mcaSwitch()->setText(caption); });
+    });
+}
+
+Subsystems::~Subsystems() = default;
