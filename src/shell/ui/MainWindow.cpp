@@ -170,8 +170,14 @@ void MainWindow::buildWorkArea() {
         frame->setObjectName(QString::fromLatin1(PanelName(p)));
         frame->setGeometry(p == Panel::klav ? TwipsRect(360, 4560, 10200, 3855)
                                             : TwipsRect(120, 960, 10700, 7620));
-        Screen::SetBackground(frame, Screen::DarkGreen);
-        Screen::SetTextColour(frame, Qt::white);
+        // Dark green with white captions; the text fields inside keep black on white.
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, Screen::DarkGreen);
+        palette.setColor(QPalette::Button, Screen::DarkGreen);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        frame->setPalette(palette);
+        frame->setAutoFillBackground(true);
         frame->hide();
         panels_[size_t(p)] = frame;
     }
