@@ -26,7 +26,7 @@ RealClock::RealClock() {
     steady_.start();
     // While a loop waits, this timer guarantees that the event dispatcher returns within a
     // couple of milliseconds even when no other event arrives.
-    wake_.setInterval(2);
+    wake_.setInterval(1);
     wake_.setTimerType(Qt::PreciseTimer);
 }
 
@@ -43,6 +43,18 @@ void RealClock::letEventsRun() {
 
 void RealClock::waitSeconds(double seconds) {
     const double start = elapsedSeconds();
+    if (seconds > 0.002) {
+        // One nested loop that ends on a precise timer: events run all the time, and the wait
+        // ends at its deadline instead of at the next wake-up after it (the polling loops of a
+        // count must not add to their half-second pause).
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(int(seconds * 1000.0));
+        loop.exec();
+    }
     do {
         letEventsRun();
     } while (elapsedSeconds() - start < seconds);

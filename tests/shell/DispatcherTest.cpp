@@ -225,3 +225,20 @@ TEST(Login, EmptyUserTableLogsNobodyIn) {
     EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0);
     EXPECT_EQ(f.app->state().shell.CurrentUserName, QStringLiteral("Neznamy"));
 }
+
+TEST(Dispatcher, ACommandThatStopsEarlyKeepsItsLocks) {
+    DispatcherFixture f;
+    f.app->state().shell.Users = {{QStringLiteral("Správce"), QStringLiteral("1111")}};
+    f.loginAs(0);
+    MainWindow& w = f.app->mainWindow();
+    w.setCommand(12, [&w] {
+        w.toolbar()->setEnabled(false);
+        w.commandButton(12)->setEnabled(false);
+        w.SkipCommonEnding();
+    });
+    w.dispatch(12);
+    EXPECT_FALSE(w.toolbar()->isEnabled());
+    EXPECT_FALSE(w.commandButton(12)->isEnabled());
+    w.dispatch(11); // the next command ends normally again
+    EXPECT_TRUE(w.toolbar()->isEnabled());
+}
