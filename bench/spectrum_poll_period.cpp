@@ -59,11 +59,11 @@ private:
 
 class PrintingDialogs final : public Dialogs {
 public:
-    uint8_t Prompt(const PromptSpec& spec) override {
-        std::printf("prompt: %s\n", qPrintable(spec.text));
+    uint8_t Prompt(const PromptSpec& promptSpec) override {
+        std::printf("prompt: %s\n", qPrintable(promptSpec.text));
         return 1;
     }
-    void PromptModeless(const PromptSpec& spec) override { Prompt(spec); }
+    void PromptModeless(const PromptSpec& promptSpec) override { Prompt(promptSpec); }
     void NoRights() override {}
     void MessageBox(MessageIcon, const QString& text, const QString&) override {
         std::printf("message: %s\n", qPrintable(text));

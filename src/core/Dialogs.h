@@ -20,21 +20,21 @@ struct PromptSpec {
 
     static PromptSpec Notice(const QString& title, const QString& text,
                              const QString& button = QStringLiteral("Ok")) {
-        PromptSpec spec;
-        spec.title = title;
-        spec.text = text;
-        spec.button1 = button;
-        spec.button2Visible = false;
-        return spec;
+        PromptSpec promptSpec;
+        promptSpec.title = title;
+        promptSpec.text = text;
+        promptSpec.button1 = button;
+        promptSpec.button2Visible = false;
+        return promptSpec;
     }
     static PromptSpec Question(const QString& title, const QString& text, const QString& yes,
                                const QString& no) {
-        PromptSpec spec;
-        spec.title = title;
-        spec.text = text;
-        spec.button1 = yes;
-        spec.button2 = no;
-        return spec;
+        PromptSpec promptSpec;
+        promptSpec.title = title;
+        promptSpec.text = text;
+        promptSpec.button1 = yes;
+        promptSpec.button2 = no;
+        return promptSpec;
     }
 };
 
@@ -47,9 +47,9 @@ public:
     virtual ~Dialogs() = default;
 
     // Form7, modal: returns when a button was pressed; PromptResult holds 1 or 2.
-    virtual uint8_t Prompt(const PromptSpec& spec) = 0;
+    virtual uint8_t Prompt(const PromptSpec& promptSpec) = 0;
     // Form7, modeless: returns at once; the answer arrives in PromptResult later.
-    virtual void PromptModeless(const PromptSpec& spec) = 0;
+    virtual void PromptModeless(const PromptSpec& promptSpec) = 0;
     // Form12, modal.
     virtual void NoRights() = 0;
     virtual void MessageBox(MessageIcon icon, const QString& text,

@@ -45,7 +45,7 @@ public:
 
     // The counting window: Form7 shown without waiting, with one centred "STOP" that sets
     // PromptResult to 1. Showing it again while it is open refreshes it.
-    virtual void ShowCountingWindow(const PromptSpec& spec) = 0;
+    virtual void ShowCountingWindow(const PromptSpec& promptSpec) = 0;
     virtual void CloseCountingWindow() = 0;
 
     // Vysl, Vysl_67 or Vysl_10 as the presentation says, modal: 1 "Ok", 2 "Opakovat měření".

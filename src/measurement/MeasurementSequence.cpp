@@ -333,14 +333,14 @@ void MeasurementSequence::AdoptServiceHighVoltage() {
 
 void MeasurementSequence::ShowCountProgress(int number, const QString& title) {
     const InstrumentState& inst = services_.state.instrument;
-    PromptSpec spec = PromptSpec::Notice(
+    PromptSpec promptSpec = PromptSpec::Notice(
         title,
         CrLf + QStringLiteral("Probíhá měření.") + CrLf + CrLf + QStringLiteral("Číslo měření : ") +
             QString::number(number) + CrLf + QStringLiteral("Čas (Real) = ") +
             NumberText::PlainDecimal(inst.RealTime) + CrLf + QStringLiteral("Čas (Livel) = ") +
             NumberText::PlainDecimal(inst.LiveTime),
         QStringLiteral("STOP"));
-    screens_.ShowCountingWindow(spec);
+    screens_.ShowCountingWindow(promptSpec);
 }
 
 void MeasurementSequence::ShowCountLabels(bool finalRead) {

@@ -23,7 +23,7 @@ struct DatabaseFiles::TableSpec {
 };
 
 const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
-    static const TableSpec spec{
+    static const TableSpec promptSpec{
         KitFile,
         KitBackup,
         QStringLiteral("Kit"),
@@ -32,11 +32,11 @@ const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
         {{QStringLiteral("Par_1"), QStringLiteral("REAL")},
          {QStringLiteral("Par_2"), QStringLiteral("REAL")}},
         {}};
-    return spec;
+    return promptSpec;
 }
 
 const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
-    static const TableSpec spec{
+    static const TableSpec promptSpec{
         ResultsFile,
         ResultsBackup,
         QStringLiteral("Result"),
@@ -50,12 +50,12 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
         // Date ranges and the ID search of the results list; IDs are still assigned by the program.
         {QStringLiteral("CREATE INDEX IF NOT EXISTS Result_Datum_Mereni ON Result (Datum_Mereni)"),
          QStringLiteral("CREATE INDEX IF NOT EXISTS Result_ID ON Result (ID)")}};
-    return spec;
+    return promptSpec;
 }
 
 DatabaseFiles::DatabaseFiles(Services& services) : services_(services) {}
 
-DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpec& spec) const {
+DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpec& promptSpec) const {
     switch (Database::Inspect(path)) {
     case Database::FileKind::Missing:
     case Database::FileKind::Empty: // left behind by a creation that did not finish
@@ -69,7 +69,7 @@ DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpe
     Database db;
     if (!db.open(path, Database::OpenMode::Existing))
         return Presence::Ready; // in use or locked: opening it later reports why
-    return db.columns(spec.table).isEmpty() ? Presence::NeedsCreate : Presence::Ready;
+    return db.columns(promptSpec.table).isEmpty() ? Presence::NeedsCreate : Presence::Ready;
 }
 
 void DatabaseFiles::StartUp(Database& data1, Database& data2) {
@@ -115,8 +115,8 @@ void DatabaseFiles::ReportStep(const QString& fileName, const QString& error) {
     services_.clock.waitSeconds(1.1);
 }
 
-void DatabaseFiles::Create(const TableSpec& spec) {
-    const QString path = services_.path(spec.fileName);
+void DatabaseFiles::Create(const TableSpec& promptSpec) {
+    const QString path = services_.path(promptSpec.fileName);
     const Database::FileKind kind = Database::Inspect(path);
     if (kind == Database::FileKind::Foreign || kind == Database::FileKind::Unreadable) {
         services_.dialogs.MessageBox(MessageIcon::Critical,
@@ -133,9 +133,9 @@ void DatabaseFiles::Create(const TableSpec& spec) {
             if (settle.open(path, Database::OpenMode::Existing))
                 settle.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
-        if (BackupFile(path, services_.path(spec.backupName))) {
+        if (BackupFile(path, services_.path(promptSpec.backupName))) {
             if (!QFile::remove(path))
-                ReportStep(spec.fileName, QStringLiteral("Soubor nelze smazat."));
+                ReportStep(promptSpec.fileName, QStringLiteral("Soubor nelze smazat."));
             QFile::remove(path + QStringLiteral("-wal"));
             QFile::remove(path + QStringLiteral("-shm"));
         }
@@ -145,12 +145,12 @@ void DatabaseFiles::Create(const TableSpec& spec) {
     Database db;
     QString error;
     if (!db.open(path, Database::OpenMode::Create, &error)) {
-        ReportStep(spec.fileName, error);
-        ReportStep(spec.fileName, QStringLiteral("Tabulku %1 nelze vytvořit.").arg(spec.table));
+        ReportStep(promptSpec.fileName, error);
+        ReportStep(promptSpec.fileName, QStringLiteral("Tabulku %1 nelze vytvořit.").arg(promptSpec.table));
         return;
     }
-    if (!db.exec(spec.createStatement, &error))
-        ReportStep(spec.fileName, error);
+    if (!db.exec(promptSpec.createStatement, &error))
+        ReportStep(promptSpec.fileName, error);
     db.close();
 }
 
@@ -159,18 +159,18 @@ void DatabaseFiles::UpgradeDatabases() {
     Upgrade(ResultSpec());
 }
 
-void DatabaseFiles::Upgrade(const TableSpec& spec) {
+void DatabaseFiles::Upgrade(const TableSpec& promptSpec) {
     Database db;
-    if (!db.open(services_.path(spec.fileName), Database::OpenMode::Existing))
+    if (!db.open(services_.path(promptSpec.fileName), Database::OpenMode::Existing))
         return;
-    const QStringList present = db.columns(spec.table);
+    const QStringList present = db.columns(promptSpec.table);
     if (present.isEmpty())
         return;
-    for (const auto& [column, type] : spec.laterColumns) {
+    for (const auto& [column, type] : promptSpec.laterColumns) {
         if (!present.contains(column, Qt::CaseInsensitive))
-            db.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(spec.table, column, type));
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(promptSpec.table, column, type));
     }
-    for (const QString& statement : spec.indexStatements)
+    for (const QString& statement : promptSpec.indexStatements)
         db.exec(statement);
 }
 

@@ -228,10 +228,10 @@ TEST_F(McaLinkTest, RefusalsAndNoticesOfTheMca) {
         EXPECT_EQ(state.instrument.McaState, c.state);
         ASSERT_EQ(dialogs.seen.size(), *c.text ? 1u : 0u);
         if (*c.text) {
-            EXPECT_EQ(dialogs.seen[0].spec.title, QString::fromUtf8(c.title));
-            EXPECT_EQ(dialogs.seen[0].spec.text, QString::fromUtf8(c.text));
-            EXPECT_FALSE(dialogs.seen[0].spec.button2Visible);
-            EXPECT_EQ(dialogs.seen[0].spec.button1, QStringLiteral("Ok"));
+            EXPECT_EQ(dialogs.seen[0].promptSpec.title, QString::fromUtf8(c.title));
+            EXPECT_EQ(dialogs.seen[0].promptSpec.text, QString::fromUtf8(c.text));
+            EXPECT_FALSE(dialogs.seen[0].promptSpec.button2Visible);
+            EXPECT_EQ(dialogs.seen[0].promptSpec.button1, QStringLiteral("Ok"));
         }
     }
     EXPECT_TRUE(dialogs.allAnswered());
@@ -246,8 +246,8 @@ TEST_F(McaLinkTest, CalibrationStatusIsStoredAndShown) {
     EXPECT_EQ(state.instrument.CalibPeakText, QStringLiteral("512"));
     EXPECT_EQ(state.instrument.CalibGainChangeText, QStringLiteral("+2.5"));
     ASSERT_EQ(dialogs.seen.size(), 1u);
-    EXPECT_EQ(dialogs.seen[0].spec.title, QStringLiteral("Informace"));
-    EXPECT_EQ(dialogs.seen[0].spec.text,
+    EXPECT_EQ(dialogs.seen[0].promptSpec.title, QStringLiteral("Informace"));
+    EXPECT_EQ(dialogs.seen[0].promptSpec.text,
               QStringLiteral("Stav kalibrace\r\nStatus = 1\r\nFlaf = 0\r\nPik_S = 512\r\n"
                              "Změna zesílení = +2.5"));
 }
@@ -397,7 +397,7 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
     EXPECT_EQ(state.mca.ActiveMca, 2);
     EXPECT_EQ(captions, QStringList{QStringLiteral("MCA-2")});
     ASSERT_EQ(dialogs.seen.size(), 1u);
-    const PromptSpec& warning = dialogs.seen[0].spec;
+    const PromptSpec& warning = dialogs.seen[0].promptSpec;
     EXPECT_EQ(warning.title, QStringLiteral("Upozornění"));
     EXPECT_EQ(warning.text,
               QStringLiteral("\r\nJe navolena trasa MCA- 2\r\n zkontrolujte připojený detektor !"));

@@ -77,20 +77,20 @@ public:
     std::map<QString, int> activityOf; // prompt line -> counts per second
     QStringList messages;
 
-    uint8_t Prompt(const PromptSpec& spec) override {
+    uint8_t Prompt(const PromptSpec& promptSpec) override {
         for (const auto& [line, cps] : activityOf) {
-            if (spec.text.contains(line)) {
+            if (promptSpec.text.contains(line)) {
                 simulator_.Console(
                     {QStringLiteral("source on"), QStringLiteral("activity %1").arg(cps)});
                 shell_.PromptResult = 1;
                 return 1;
             }
         }
-        messages << spec.title + u'|' + spec.text;
+        messages << promptSpec.title + u'|' + promptSpec.text;
         shell_.PromptResult = 1;
         return 1;
     }
-    void PromptModeless(const PromptSpec& spec) override { messages << spec.text; }
+    void PromptModeless(const PromptSpec& promptSpec) override { messages << promptSpec.text; }
     void NoRights() override { messages << QStringLiteral("no rights"); }
     void MessageBox(MessageIcon, const QString& text, const QString&) override { messages << text; }
 

@@ -162,15 +162,15 @@ public:
     }
     std::vector<int> sampleTimesOffered;
 
-    void ShowCountingWindow(const PromptSpec& spec) override {
+    void ShowCountingWindow(const PromptSpec& promptSpec) override {
         EXPECT_FALSE(panelButtonsEnabled) << "Start and Storno must be off during a count";
-        EXPECT_EQ(spec.button1, QStringLiteral("STOP"));
-        EXPECT_FALSE(spec.button2Visible);
-        const int number = spec.text.section(QStringLiteral("Číslo měření : "), 1)
+        EXPECT_EQ(promptSpec.button1, QStringLiteral("STOP"));
+        EXPECT_FALSE(promptSpec.button2Visible);
+        const int number = promptSpec.text.section(QStringLiteral("Číslo měření : "), 1)
                                .section(QStringLiteral("\r\n"), 0, 0)
                                .toInt();
         if (countClosed_)
-            counts.push_back({spec.title, number, 0});
+            counts.push_back({promptSpec.title, number, 0});
         countingOpen = true;
         countClosed_ = false;
         Count& c = counts.back();

@@ -69,8 +69,8 @@ TEST_F(MeasurementSequenceTest, NobodyLoggedInIsRefusedWithoutTouchingTheMca) {
     sequence.StartMeasurement();
     EXPECT_TRUE(mca.sent.empty());
     EXPECT_EQ(screens.kitRegisterShown, 1);
-    EXPECT_EQ(dialogs.seen.at(0).spec.title, QStringLiteral("Pozor"));
-    EXPECT_TRUE(dialogs.seen.at(0).spec.text.endsWith(u8("MUSÍTE SE PŘIHLÁSIT !")));
+    EXPECT_EQ(dialogs.seen.at(0).promptSpec.title, QStringLiteral("Pozor"));
+    EXPECT_TRUE(dialogs.seen.at(0).promptSpec.text.endsWith(u8("MUSÍTE SE PŘIHLÁSIT !")));
     expectIdleAfterwards();
 }
 
@@ -97,9 +97,9 @@ TEST_F(MeasurementSequenceTest, SkippedBackgroundKeepsTheLastRateAndStoresTheRow
     sequence.StartMeasurement();
 
     EXPECT_EQ(mca.starts(), 2);
-    EXPECT_EQ(dialogs.seen.at(0).spec.title, u8(" Pertechnetát / CHROMATOGRAFIE I"));
-    EXPECT_EQ(dialogs.seen.at(0).spec.button1, QStringLiteral("START"));
-    EXPECT_EQ(dialogs.seen.at(0).spec.button2, QStringLiteral("Storno"));
+    EXPECT_EQ(dialogs.seen.at(0).promptSpec.title, u8(" Pertechnetát / CHROMATOGRAFIE I"));
+    EXPECT_EQ(dialogs.seen.at(0).promptSpec.button1, QStringLiteral("START"));
+    EXPECT_EQ(dialogs.seen.at(0).promptSpec.button2, QStringLiteral("Storno"));
     ASSERT_EQ(storage.rows.size(), 1u);
     const ResultRecord& row = storage.rows[0];
     EXPECT_EQ(row.ID, 1);
@@ -464,7 +464,7 @@ TEST_F(MeasurementSequenceTest, FailedStoreIsOfferedAgainAndStoredOnce) {
             dialogs.expectPrompt(answer);
         sequence.StartMeasurement();
 
-        const auto& retry = dialogs.seen.at(dialogs.seen.size() - c.answers.size()).spec;
+        const auto& retry = dialogs.seen.at(dialogs.seen.size() - c.answers.size()).promptSpec;
         EXPECT_TRUE(retry.text.contains(u8("nepodařilo uložit")));
         EXPECT_TRUE(retry.text.contains(QStringLiteral("80,00 %")));
         EXPECT_TRUE(retry.text.contains(u8("Vzorek NEVYHOVUJE !")));

@@ -207,8 +207,8 @@ TEST_F(ServiceScreenTest, ExportWritesTheFinalSpectrumAndNamesTheFile) {
     screen.ExportSpectrum();
 
     EXPECT_TRUE(dialogs.allAnswered());
-    EXPECT_EQ(dialogs.seen.back().spec.title, QStringLiteral("Uložení spektra"));
-    EXPECT_FALSE(dialogs.seen.back().spec.button2Visible);
+    EXPECT_EQ(dialogs.seen.back().promptSpec.title, QStringLiteral("Uložení spektra"));
+    EXPECT_FALSE(dialogs.seen.back().promptSpec.button2Visible);
     QFile file(dir.path() + QStringLiteral("/SPEKTRA/") + name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -40,15 +40,15 @@ uint8_t FakeDialogs::take(Kind kind, const QString& text) {
     return e.answer;
 }
 
-uint8_t FakeDialogs::Prompt(const PromptSpec& spec) {
-    seen.push_back({Kind::Prompt, spec, {}, spec.text});
-    shell_.PromptResult = take(Kind::Prompt, spec.title + u'\n' + spec.text);
+uint8_t FakeDialogs::Prompt(const PromptSpec& promptSpec) {
+    seen.push_back({Kind::Prompt, promptSpec, {}, promptSpec.text});
+    shell_.PromptResult = take(Kind::Prompt, promptSpec.title + u'\n' + promptSpec.text);
     return shell_.PromptResult;
 }
 
-void FakeDialogs::PromptModeless(const PromptSpec& spec) {
-    seen.push_back({Kind::Modeless, spec, {}, spec.text});
-    shell_.PromptResult = take(Kind::Modeless, spec.title + u'\n' + spec.text);
+void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
+    seen.push_back({Kind::Modeless, promptSpec, {}, promptSpec.text});
+    shell_.PromptResult = take(Kind::Modeless, promptSpec.title + u'\n' + promptSpec.text);
 }
 
 void FakeDialogs::NoRights() {

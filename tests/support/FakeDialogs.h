@@ -13,7 +13,7 @@ public:
 
     struct Seen {
         Kind kind;
-        PromptSpec spec;      // prompts
+        PromptSpec promptSpec;      // prompts
         MessageIcon icon{};   // message boxes
         QString text;         // prompt text or message text
     };
@@ -35,8 +35,8 @@ public:
     bool allAnswered() const { return expected_.empty(); }
     std::vector<Seen> seen;
 
-    uint8_t Prompt(const PromptSpec& spec) override;
-    void PromptModeless(const PromptSpec& spec) override;
+    uint8_t Prompt(const PromptSpec& promptSpec) override;
+    void PromptModeless(const PromptSpec& promptSpec) override;
     void NoRights() override;
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
 

@@ -30,8 +30,8 @@ MeasurementScreens::SampleTimeAnswer MeasurementUi::AskSampleTime(int sampleTime
     return SampleTimeAnswer{dialog.choice(), dialog.seconds()};
 }
 
-void MeasurementUi::ShowCountingWindow(const PromptSpec& spec) {
-    dialogs_.PromptModeless(spec);
+void MeasurementUi::ShowCountingWindow(const PromptSpec& promptSpec) {
+    dialogs_.PromptModeless(promptSpec);
 }
 
 void MeasurementUi::CloseCountingWindow() {

@@ -15,7 +15,7 @@ public:
 
     BackgroundAnswer AskBackground() override;
     SampleTimeAnswer AskSampleTime(int sampleTime) override;
-    void ShowCountingWindow(const PromptSpec& spec) override;
+    void ShowCountingWindow(const PromptSpec& promptSpec) override;
     void CloseCountingWindow() override;
     uint8_t ShowResult(const ResultPresentation& presentation) override;
     PanelTexts Panel() const override;

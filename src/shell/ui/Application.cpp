@@ -227,12 +227,12 @@ void Application::onSplashTimer() {
 
 void Application::showInstrumentWarning() {
     warningDue_ = false;
-    PromptSpec spec = PromptSpec::Notice(
+    PromptSpec promptSpec = PromptSpec::Notice(
         QStringLiteral("Upozornění"),
         QStringLiteral("\r\nJe navolena trasa MCA- %1\r\n zkontrolujte připojený detektor !")
             .arg(state_.mca.ActiveMca));
-    spec.background = Screen::LightRed;
-    dialogs_->PromptModeless(spec);
+    promptSpec.background = Screen::LightRed;
+    dialogs_->PromptModeless(promptSpec);
     state_.instrument.McaState = 0;
     trace_.push_back(QStringLiteral("InstrumentWarning"));
 }

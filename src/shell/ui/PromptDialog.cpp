@@ -74,24 +74,24 @@ void PromptDialog::ApplyDesignState() {
     tla2_->setVisible(true);
 }
 
-void PromptDialog::Apply(const PromptSpec& spec) {
+void PromptDialog::Apply(const PromptSpec& promptSpec) {
     ApplyDesignState();
-    label6_->setText(spec.title);
-    QString text = spec.text;
+    label6_->setText(promptSpec.title);
+    QString text = promptSpec.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     label1_->setText(text);
-    tla1_->setText(spec.button1);
-    tla2_->setText(spec.button2);
-    tla2_->setVisible(spec.button2Visible);
-    if (!spec.button2Visible) {
+    tla1_->setText(promptSpec.button1);
+    tla2_->setText(promptSpec.button2);
+    tla2_->setVisible(promptSpec.button2Visible);
+    if (!promptSpec.button2Visible) {
         QRect g = tla1_->geometry();
-        const int left = spec.button1LeftTwips >= 0 ? Twips(spec.button1LeftTwips)
+        const int left = promptSpec.button1LeftTwips >= 0 ? Twips(promptSpec.button1LeftTwips)
                                                     : width() / 2 - g.width() / 2;
         g.moveLeft(left);
         tla1_->setGeometry(g);
     }
-    if (spec.background.isValid())
-        Screen::SetBackground(this, spec.background);
+    if (promptSpec.background.isValid())
+        Screen::SetBackground(this, promptSpec.background);
 }
 
 void PromptDialog::answer(uint8_t value) {

@@ -18,7 +18,7 @@ public:
     PromptDialog(uint8_t& promptResult, QWidget* parent = nullptr);
 
     void ApplyDesignState();
-    void Apply(const PromptSpec& spec);
+    void Apply(const PromptSpec& promptSpec);
 
     QLabel* title() const { return label6_; }
     QLabel* message() const { return label1_; }

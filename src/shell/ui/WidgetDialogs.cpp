@@ -6,23 +6,23 @@
 
 WidgetDialogs::WidgetDialogs(ShellState& shell) : shell_(shell) {}
 
-PromptDialog* WidgetDialogs::preparePrompt(const PromptSpec& spec) {
+PromptDialog* WidgetDialogs::preparePrompt(const PromptSpec& promptSpec) {
     if (!prompt_)
         prompt_ = new PromptDialog(shell_.PromptResult, owner_);
-    prompt_->Apply(spec);
+    prompt_->Apply(promptSpec);
     return prompt_;
 }
 
-uint8_t WidgetDialogs::Prompt(const PromptSpec& spec) {
-    PromptDialog* dialog = preparePrompt(spec);
+uint8_t WidgetDialogs::Prompt(const PromptSpec& promptSpec) {
+    PromptDialog* dialog = preparePrompt(promptSpec);
     if (dialog->isVisible())
         dialog->hide(); // a shown modeless prompt becomes this modal one
     dialog->exec();
     return shell_.PromptResult;
 }
 
-void WidgetDialogs::PromptModeless(const PromptSpec& spec) {
-    PromptDialog* dialog = preparePrompt(spec);
+void WidgetDialogs::PromptModeless(const PromptSpec& promptSpec) {
+    PromptDialog* dialog = preparePrompt(promptSpec);
     dialog->setModal(false);
     dialog->show();
     dialog->raise();

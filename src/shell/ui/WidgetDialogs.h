@@ -17,15 +17,15 @@ public:
 
     void setOwner(QWidget* owner) { owner_ = owner; }
 
-    uint8_t Prompt(const PromptSpec& spec) override;
-    void PromptModeless(const PromptSpec& spec) override;
+    uint8_t Prompt(const PromptSpec& promptSpec) override;
+    void PromptModeless(const PromptSpec& promptSpec) override;
     void NoRights() override;
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
 
     PromptDialog* currentPrompt() const { return prompt_; }
 
 private:
-    PromptDialog* preparePrompt(const PromptSpec& spec);
+    PromptDialog* preparePrompt(const PromptSpec& promptSpec);
 
     ShellState& shell_;
     QPointer<QWidget> owner_;

@@ -180,14 +180,14 @@ void ServicePanel::BuildFields() {
 }
 
 void ServicePanel::BuildButtons() {
-    struct Spec {
+    struct ButtonLayout {
         int index;
         const char* caption;
         const char* toolTip;
         int column;
         int row;
     };
-    const Spec specs[] = {
+    const ButtonLayout buttons[] = {
         {12, "Start", "Start kontrolního měření", 0, 0},
         {15, "Stop", "Start kontrolního měření", 1, 0},
         {17, "Info HW", "Informace o nastavení MCA", 2, 0},
@@ -195,7 +195,7 @@ void ServicePanel::BuildButtons() {
         {16, "Spektrum", "Přečtení spektra z MCA a uložení do souboru", 1, 1},
         {24, "Opak.měř.", "Automatická kalibrace pomocí zářiče", 2, 1},
     };
-    for (const Spec& s : specs) {
+    for (const ButtonLayout& s : buttons) {
         QPushButton* button = window_.addCommandButton(
             s.index, panel_, QString::fromUtf8(s.caption), QString::fromUtf8(s.toolTip),
             QRect(400 + s.column * 100, 8 + s.row * 48, 94, 42));
