@@ -1,6 +1,7 @@
 // The real serial port against the MCA simulator on a pseudo-terminal, in real time.
 
 #include "FakeDialogs.h"
+#include "SimulatorProcess.h"
 #include "QtPrinters.h"
 #include "core/AppState.h"
 #include "core/RealClock.h"
@@ -23,41 +24,27 @@ namespace {
 // per frame received ("RX #01GS") and reply sent.
 class Simulator {
 public:
-    explicit Simulator(QStringList arguments) {
-        process_.setProgram(QStringLiteral(TAVORIN_PROGRAM_DIR "/mca-sim"));
-        process_.setArguments(arguments << QStringLiteral("--log"));
-        process_.start();
-        if (!process_.waitForStarted(5000))
-            return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(5000)) {
-        }
-        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-    }
-    ~Simulator() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    const QString& path() const { return path_; }
+    explicit Simulator(QStringList arguments) : sim_(arguments << QStringLiteral("--log")) {}
+    const QString& path() const { return sim_.path(); }
 
     // The frames received so far, waiting up to a second for at least `atLeast` of them.
     QStringList framesReceived(int atLeast) {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
+            while (sim_.process().canReadLine()) {
+                const QString line = QString::fromLocal8Bit(sim_.process().readLine()).trimmed();
                 if (line.startsWith(QStringLiteral("RX ")))
                     frames_ << line.mid(3);
             }
             if (frames_.size() >= atLeast || timer.elapsed() > 1000)
                 return frames_;
-            process_.waitForReadyRead(100);
+            sim_.process().waitForReadyRead(100);
         }
     }
 
 private:
-    QProcess process_;
-    QString path_;
+    SimulatorProcess sim_;
     QStringList frames_;
 };
 

@@ -17,6 +17,7 @@
 
 #include "FakeDialogs.h"
 #include "MeasurementFakes.h"
+#include "SimulatorProcess.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -29,43 +30,30 @@
 
 namespace {
 
-const QString SimulatorProgram = QStringLiteral(TAVORIN_PROGRAM_DIR "/mca-sim");
+const QString SimulatorProgram = SimulatorProcess::Program();
 
 // mca-sim with no source on the detector; the source is put on and its activity set per part.
 class Simulator {
 public:
-    Simulator() {
-        process_.setProgram(SimulatorProgram);
-        process_.setArguments({QStringLiteral("--no-source"), QStringLiteral("--nuclide"),
-                               QStringLiteral("Tc-99m"), QStringLiteral("--background"),
-                               QStringLiteral("20")});
-        process_.start();
-        if (!process_.waitForStarted(5000))
-            return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(5000)) {
-        }
-        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
-    }
-    ~Simulator() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    const QString& path() const { return path_; }
+    Simulator()
+        : sim_({QStringLiteral("--no-source"), QStringLiteral("--nuclide"), QStringLiteral("Tc-99m"),
+                QStringLiteral("--background"), QStringLiteral("20")}) {}
+    const QString& path() const { return sim_.path(); }
 
     // Each console command answers with one line; waiting for it means the MCA has taken it.
     void Console(const QStringList& commands) {
+        QProcess& process = sim_.process();
         for (const QString& command : commands) {
-            process_.write((command + u'\n').toLocal8Bit());
-            process_.waitForBytesWritten(2000);
-            while (!process_.canReadLine() && process_.waitForReadyRead(2000)) {
+            process.write((command + u'\n').toLocal8Bit());
+            process.waitForBytesWritten(2000);
+            while (!process.canReadLine() && process.waitForReadyRead(2000)) {
             }
-            process_.readLine();
+            process.readLine();
         }
     }
 
 private:
-    QProcess process_;
-    QString path_;
+    SimulatorProcess sim_;
 };
 
 // The worker: answers "START" to every part, and puts the part on the detector (the source

@@ -11,45 +11,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// The whole demonstration program in a temporary program folder.
-struct ProgramFixture {
-    ProgramFixture() {
-        Application::Options options;
-        options.demoMode = 1;
-        options.programFolder = dir.path();
-        auto virtualClock = std::make_unique<VirtualClock>();
-        clock = virtualClock.get();
-        options.clock = std::move(virtualClock);
-        options.makeDialogs = [this](ShellState& shell) {
-            auto fake = std::make_unique<FakeDialogs>(shell);
-            dialogs = fake.get();
-            return fake;
-        };
-        options.fastPinHashing = true;
-        options.withSubsystems = true;
-        app = std::make_unique<Application>(std::move(options));
-        app->hooks().Beep = [](int, int) {};
-    }
-    QTemporaryDir dir;
-    VirtualClock* clock = nullptr;
-    FakeDialogs* dialogs = nullptr;
-    std::unique_ptr<Application> app;
-};
-
-} // namespace
-
 TEST(Program, DemonstrationBuildStartsWithEverySubsystemInPlace) {
-    ProgramFixture f;
-    auto write = [&](const QString& name, const QStringList& lines) {
-        QFile file(f.dir.path() + u'/' + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (const QString& line : lines)
-            file.write(TextFile::Encode(line) + "\r\n");
-    };
-    write("NUKLIDY.DAT", {"1", "Tc-99m", "126", "154", "9", "Cs-137", "596", "728"});
-    write("uzivatel.txt", {"hlavička", "Správce", "1111"});
+    ShellFixture f(1, true);
+    f.writeNuclides();
+    f.writeUsers({"Správce", "1111"});
 
     // No MCA.CFG yet: reported once, then the warning.
     f.dialogs->expectMessage("MCA.CFG").expect(FakeDialogs::Kind::Modeless, 1, "MCA- 1");

@@ -13,7 +13,8 @@
 
 // An application in a temporary program folder, with virtual time and scripted dialogs.
 struct ShellFixture {
-    explicit ShellFixture(int demoMode = 1) {
+    // With the subsystems: the whole program (instrument link, databases, screens).
+    explicit ShellFixture(int demoMode = 1, bool withSubsystems = false) {
         Application::Options options;
         options.demoMode = demoMode;
         options.programFolder = dir.path();
@@ -26,6 +27,7 @@ struct ShellFixture {
             return fake;
         };
         options.fastPinHashing = true;
+        options.withSubsystems = withSubsystems;
         app = std::make_unique<Application>(std::move(options));
         app->hooks().Beep = [this](int hz, int ms) { beeps.push_back({hz, ms}); };
     }

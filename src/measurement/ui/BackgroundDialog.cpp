@@ -13,18 +13,7 @@ BackgroundDialog::BackgroundDialog(QWidget* parent) : QDialog(parent) {
                                              0, 3, 0, 1, 9);
     seconds_ = FormFrame::MakeStepperRow(this, 108, QStringLiteral("Čas měření pozadí [s] :"), 1,
                                          10, 2, 1, 99);
-    QPushButton* start =
-        FormFrame::MakeAnswerButton(this, 1, QStringLiteral("Start"), QRect(30, 184, 160, 48));
-    QPushButton* cancel =
-        FormFrame::MakeAnswerButton(this, 2, QStringLiteral("Storno"), QRect(230, 184, 160, 48));
-    connect(start, &QPushButton::clicked, this, [this] {
-        choice_ = 1;
-        accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        choice_ = 2;
-        reject();
-    });
+    FormFrame::MakeStartStorno(this, 184, choice_);
 }
 
 int BackgroundDialog::repetitions() const {

@@ -79,6 +79,21 @@ QPushButton* MakeAnswerButton(QDialog* dialog, int index, const QString& caption
     return button;
 }
 
+void MakeStartStorno(QDialog* dialog, int top, uint8_t& choice) {
+    QPushButton* start =
+        MakeAnswerButton(dialog, 1, QStringLiteral("Start"), QRect(30, top, 160, 48));
+    QPushButton* cancel =
+        MakeAnswerButton(dialog, 2, QStringLiteral("Storno"), QRect(230, top, 160, 48));
+    QObject::connect(start, &QPushButton::clicked, dialog, [dialog, &choice] {
+        choice = 1;
+        dialog->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, &choice] {
+        choice = 2;
+        dialog->reject();
+    });
+}
+
 void CentreOver(QDialog* dialog, const QWidget* over) {
     QRect area;
     if (over && over->isVisible())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QRect>
 #include <QString>
 
@@ -29,6 +31,10 @@ int ValueOf(const QLabel* label);
 // tla1 and tla2 at the bottom of the dialog.
 QPushButton* MakeAnswerButton(QDialog* dialog, int index, const QString& caption,
                               const QRect& geometry);
+
+// "Start" (tla1, accepts) and "Storno" (tla2, rejects) side by side at the given top; the button
+// pressed goes into choice (1 or 2).
+void MakeStartStorno(QDialog* dialog, int top, uint8_t& choice);
 
 // Centres the dialog over the widget (or the screen when there is none).
 void CentreOver(QDialog* dialog, const QWidget* over);

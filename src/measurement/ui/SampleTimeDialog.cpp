@@ -14,18 +14,7 @@ SampleTimeDialog::SampleTimeDialog(int sampleTime, QWidget* parent) : QDialog(pa
     // A configuration without a sample time must not offer a count of 0 s.
     seconds_ = FormFrame::MakeStepperRow(this, 56, QStringLiteral("Čas měření [s] :"), 1,
                                          std::max(sampleTime, 1), 2, 1, 99);
-    QPushButton* start =
-        FormFrame::MakeAnswerButton(this, 1, QStringLiteral("Start"), QRect(30, 130, 160, 48));
-    QPushButton* cancel =
-        FormFrame::MakeAnswerButton(this, 2, QStringLiteral("Storno"), QRect(230, 130, 160, 48));
-    connect(start, &QPushButton::clicked, this, [this] {
-        choice_ = 1;
-        accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        choice_ = 2;
-        reject();
-    });
+    FormFrame::MakeStartStorno(this, 130, choice_);
 }
 
 int SampleTimeDialog::seconds() const {
