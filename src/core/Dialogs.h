@@ -50,6 +50,12 @@ public:
     virtual uint8_t Prompt(const PromptSpec& promptSpec) = 0;
     // Form7, modeless: returns at once; the answer arrives in PromptResult later.
     virtual void PromptModeless(const PromptSpec& promptSpec) = 0;
+    // True while a modeless prompt is on screen, not yet answered. A caller waiting for its "Ok"
+    // waits until PromptResult is 1 and this is false, so that another dialog's answer (a login,
+    // a question) cannot end the wait.
+    virtual bool PromptShown() const { return false; }
+    // Closes a modeless prompt without an answer (the counting window at the end of a count).
+    virtual void DismissPrompt() {}
     // Form12, modal.
     virtual void NoRights() = 0;
     virtual void MessageBox(MessageIcon icon, const QString& text,

@@ -280,7 +280,7 @@ void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
     warning.background = QColor(255, 192, 192);
     services_.dialogs.PromptModeless(warning);
     state.instrument.McaState = 0;
-    while (state.shell.PromptResult != 1)
+    while (state.shell.PromptResult != 1 || services_.dialogs.PromptShown())
         services_.clock.letEventsRun();
     ConnectMca();
 }

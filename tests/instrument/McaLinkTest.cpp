@@ -387,9 +387,11 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
     bool connectedBeforeAnswer = false;
     // The worker reads the warning for a while before pressing "Ok".
     dialogs.expect(FakeDialogs::Kind::Modeless, 0, QStringLiteral("MCA- 2"));
+    // Another dialog's "Ok" (PromptResult 1) does not end the wait; the warning's own does.
+    clock.at(3.0, [&] { state.shell.PromptResult = 1; });
     clock.at(5.0, [&] {
         connectedBeforeAnswer = !line.opens.empty();
-        state.shell.PromptResult = 1;
+        dialogs.answerModeless(1);
     });
 
     link.SwitchMca([&](const QString& c) { captions << c; });

@@ -3,6 +3,7 @@
 #include "shell/PinStore.h"
 #include "shell/ui/LoginDialog.h"
 #include "shell/ui/MainWindow.h"
+#include "ui/Screen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -209,6 +210,20 @@ TEST(Login, FirstLoginSetsThePinThenWrongPinIsRefusedAndRightPinLogsIn) {
     EXPECT_TRUE(f.dialogs->allAnswered());
     EXPECT_TRUE(w.userNameBox()->isReadOnly());
     EXPECT_EQ(w.userNameBox()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Login, EscapeIsStorno) {
+    DispatcherFixture f;
+    f.app->state().shell.Users = {{QStringLiteral("Novák"), QStringLiteral("1111")}};
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    f.app->mainWindow().commandButton(18)->click();
+    EXPECT_EQ(f.app->state().shell.PromptResult, 2);
+    EXPECT_TRUE(f.app->mainWindow().panel(MainWindow::Panel::Hlavni)->isVisible());
+    EXPECT_EQ(f.app->mainWindow().userNameBox()->palette().color(QPalette::Base), Screen::LightGreen);
 }
 
 TEST(Login, EmptyUserTableLogsNobodyIn) {

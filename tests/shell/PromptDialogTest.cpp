@@ -121,3 +121,38 @@ TEST(TitleDrag, DraggingLabel6MovesOnlyThatDialog) {
     QApplication::sendEvent(title, &move2);
     EXPECT_EQ(first.pos(), after);
 }
+
+TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
+    ShellState shell;
+    WidgetDialogs dialogs(shell);
+    shell.PromptResult = 0;
+    dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
+    PromptDialog* warning = dialogs.currentPrompt();
+    ASSERT_NE(warning, nullptr);
+
+    QTest::keyClick(warning, Qt::Key_Escape);
+    warning->close();
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(dialogs.PromptShown());
+
+    // A question asked meanwhile gets its own dialog; the notice keeps waiting for its "Ok".
+    QTimer::singleShot(0, [warning] {
+        auto* question = qobject_cast<PromptDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        EXPECT_NE(question, warning);
+        question->button2()->click();
+    });
+    EXPECT_EQ(dialogs.Prompt(PromptSpec::Question(QStringLiteral("Vymazání"), QStringLiteral("?"),
+                                                  QStringLiteral("Ano"), QStringLiteral("Ne"))),
+              2);
+    EXPECT_TRUE(dialogs.PromptShown());
+    EXPECT_EQ(dialogs.currentPrompt(), warning);
+
+    warning->button1()->click();
+    EXPECT_EQ(shell.PromptResult, 1);
+    EXPECT_FALSE(dialogs.PromptShown());
+
+    dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Informace"), QStringLiteral("y")));
+    dialogs.DismissPrompt();
+    EXPECT_FALSE(dialogs.PromptShown());
+}

@@ -28,9 +28,11 @@ TEST(StartUp, StepsRunInOrderAndTheWarningWaitsForTheMainWindow) {
     double connectedAt = -1;
     bool mainWindowVisibleAtWarning = false;
     f.app->hooks().ConnectMca = [&] { connectedAt = f.clock->elapsedSeconds(); };
+    // A login's "Ok" at 3 s sets PromptResult too, but only the warning's own "Ok" ends the wait.
+    f.clock->at(3.0, [&] { f.app->state().shell.PromptResult = 1; });
     f.clock->at(5.0, [&] {
         mainWindowVisibleAtWarning = f.app->mainWindow().isVisible();
-        f.app->state().shell.PromptResult = 1;
+        f.dialogs->answerModeless(1);
     });
     f.app->StartUp();
 
@@ -66,7 +68,7 @@ TEST(StartUp, SplashTimerFiresAfterTwoSeconds) {
     f.clock->at(2.5, [&] {
         if (!f.dialogs->seen.empty())
             warnedAt = 2.5;
-        f.app->state().shell.PromptResult = 1;
+        f.dialogs->answerModeless(1);
     });
     f.app->StartUp();
     EXPECT_EQ(warnedAt, 2.5);

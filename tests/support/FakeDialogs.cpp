@@ -49,6 +49,7 @@ uint8_t FakeDialogs::Prompt(const PromptSpec& promptSpec) {
 void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
     seen.push_back({Kind::Modeless, promptSpec, {}, promptSpec.text});
     shell_.PromptResult = take(Kind::Modeless, promptSpec.title + u'\n' + promptSpec.text);
+    modelessShown_ = shell_.PromptResult == 0;
 }
 
 void FakeDialogs::NoRights() {

@@ -33,6 +33,14 @@ public:
     bool lenient = false;
 
     bool allAnswered() const { return expected_.empty(); }
+
+    // A modeless prompt expected with answer 0 stays on screen until the test answers it here.
+    void answerModeless(uint8_t answer) {
+        modelessShown_ = false;
+        shell_.PromptResult = answer;
+    }
+    bool PromptShown() const override { return modelessShown_; }
+    void DismissPrompt() override { modelessShown_ = false; }
     std::vector<Seen> seen;
 
     uint8_t Prompt(const PromptSpec& promptSpec) override;
@@ -50,6 +58,7 @@ private:
 
     ShellState& shell_;
     std::deque<Expectation> expected_;
+    bool modelessShown_ = false;
 };
 
 // Status-line messages, in order.

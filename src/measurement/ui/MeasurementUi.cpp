@@ -34,13 +34,7 @@ void MeasurementUi::ShowCountingWindow(const PromptSpec& promptSpec) {
     dialogs_.PromptModeless(promptSpec);
 }
 
-void MeasurementUi::CloseCountingWindow() {
-    if (auto* widgetDialogs = dynamic_cast<WidgetDialogs*>(&dialogs_)) {
-        PromptDialog* prompt = widgetDialogs->currentPrompt();
-        if (prompt && prompt->isVisible() && !prompt->isModal())
-            prompt->close();
-    }
-}
+void MeasurementUi::CloseCountingWindow() { dialogs_.DismissPrompt(); }
 
 uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
     ResultDialog dialog(presentation.window, &window_);

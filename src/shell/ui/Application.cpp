@@ -186,7 +186,7 @@ void Application::StartUp() {
     trace_.push_back(QStringLiteral("WaitForWarning"));
     if (warningDue_)
         showInstrumentWarning();
-    while (shell.PromptResult != 1)
+    while (shell.PromptResult != 1 || dialogs_->PromptShown())
         clock_->letEventsRun();
 
     // 29. Connect to the instrument.

@@ -30,6 +30,9 @@ public:
     void pressOk();
     void pressStorno();
 
+protected:
+    void reject() override { pressStorno(); } // Esc: as "Storno"
+
 private:
     enum class Stage { Verify, SetFirst, SetSecond };
     void updateStage();

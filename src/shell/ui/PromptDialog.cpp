@@ -3,6 +3,7 @@
 #include "ui/Buttons.h"
 #include "ui/Screen.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -97,10 +98,28 @@ void PromptDialog::Apply(const PromptSpec& promptSpec) {
 void PromptDialog::answer(uint8_t value) {
     promptResult_ = value;
     emit answered(value);
+    closing_ = true;
     if (isModal())
         done(value);
     else
         close();
+}
+
+void PromptDialog::Dismiss() {
+    closing_ = true;
+    if (isModal())
+        done(0);
+    else
+        close();
+}
+
+void PromptDialog::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        event->ignore();
+        return;
+    }
+    closing_ = false;
+    event->accept();
 }
 
 NoRightsDialog::NoRightsDialog(uint8_t& promptResult, QWidget* parent) : QDialog(parent) {

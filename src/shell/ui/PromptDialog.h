@@ -25,6 +25,15 @@ public:
     QPushButton* button1() const { return tla1_; }
     QPushButton* button2() const { return tla2_; }
 
+    // Closes the dialog without an answer (a modeless notice whose reason has passed).
+    void Dismiss();
+
+protected:
+    // The prompt has no close box: Esc and the window system's close do nothing, so a caller
+    // waiting for an answer is never left without one.
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     void answered(uint8_t answer);
 
@@ -32,6 +41,7 @@ private:
     void answer(uint8_t value);
 
     uint8_t& promptResult_;
+    bool closing_ = false;
     QLabel* label6_;
     QLabel* label1_;
     QPushButton* tla1_;

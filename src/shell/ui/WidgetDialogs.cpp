@@ -14,11 +14,27 @@ PromptDialog* WidgetDialogs::preparePrompt(const PromptSpec& promptSpec) {
 }
 
 uint8_t WidgetDialogs::Prompt(const PromptSpec& promptSpec) {
+    if (PromptShown()) {
+        // A modeless prompt is waiting for its own answer (the instrument warning, the counting
+        // window): the question gets a dialog of its own on top and leaves that one alone.
+        PromptDialog question(shell_.PromptResult, owner_);
+        question.setAttribute(Qt::WA_DeleteOnClose, false);
+        question.Apply(promptSpec);
+        question.exec();
+        return shell_.PromptResult;
+    }
     PromptDialog* dialog = preparePrompt(promptSpec);
-    if (dialog->isVisible())
-        dialog->hide(); // a shown modeless prompt becomes this modal one
     dialog->exec();
     return shell_.PromptResult;
+}
+
+bool WidgetDialogs::PromptShown() const {
+    return prompt_ && prompt_->isVisible() && !prompt_->isModal();
+}
+
+void WidgetDialogs::DismissPrompt() {
+    if (PromptShown())
+        prompt_->Dismiss();
 }
 
 void WidgetDialogs::PromptModeless(const PromptSpec& promptSpec) {

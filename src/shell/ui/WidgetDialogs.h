@@ -20,6 +20,8 @@ public:
     uint8_t Prompt(const PromptSpec& promptSpec) override;
     void PromptModeless(const PromptSpec& promptSpec) override;
     void NoRights() override;
+    bool PromptShown() const override;
+    void DismissPrompt() override;
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
 
     PromptDialog* currentPrompt() const { return prompt_; }
