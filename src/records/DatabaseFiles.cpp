@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlQuery>
 
 #include <utility>
 #include <vector>
@@ -23,7 +24,7 @@ struct DatabaseFiles::TableSpec {
 };
 
 const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
-    static const TableSpec promptSpec{
+    static const TableSpec tableSpec{
         KitFile,
         KitBackup,
         QStringLiteral("Kit"),
@@ -32,11 +33,11 @@ const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
         {{QStringLiteral("Par_1"), QStringLiteral("REAL")},
          {QStringLiteral("Par_2"), QStringLiteral("REAL")}},
         {}};
-    return promptSpec;
+    return tableSpec;
 }
 
 const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
-    static const TableSpec promptSpec{
+    static const TableSpec tableSpec{
         ResultsFile,
         ResultsBackup,
         QStringLiteral("Result"),
@@ -50,12 +51,12 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
         // Date ranges and the ID search of the results list; IDs are still assigned by the program.
         {QStringLiteral("CREATE INDEX IF NOT EXISTS Result_Datum_Mereni ON Result (Datum_Mereni)"),
          QStringLiteral("CREATE INDEX IF NOT EXISTS Result_ID ON Result (ID)")}};
-    return promptSpec;
+    return tableSpec;
 }
 
 DatabaseFiles::DatabaseFiles(Services& services) : services_(services) {}
 
-DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpec& promptSpec) const {
+DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpec& tableSpec) const {
     switch (Database::Inspect(path)) {
     case Database::FileKind::Missing:
     case Database::FileKind::Empty: // left behind by a creation that did not finish
@@ -69,7 +70,17 @@ DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpe
     Database db;
     if (!db.open(path, Database::OpenMode::Existing))
         return Presence::Ready; // in use or locked: opening it later reports why
-    return db.columns(promptSpec.table).isEmpty() ? Presence::NeedsCreate : Presence::Ready;
+    if (!db.columns(tableSpec.table).isEmpty())
+        return Presence::Ready;
+    // No columns read: the table may be missing, or the file may be locked or damaged. Only a
+    // schema that was read and holds no such table counts as missing; anything else is left
+    // alone, so that a database in use is never moved aside.
+    QSqlQuery query(db.handle());
+    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.addBindValue(tableSpec.table);
+    if (!query.exec() || !query.next())
+        return Presence::Ready;
+    return query.value(0).toInt() == 0 ? Presence::NeedsCreate : Presence::Ready;
 }
 
 void DatabaseFiles::StartUp(Database& data1, Database& data2) {
@@ -115,8 +126,8 @@ void DatabaseFiles::ReportStep(const QString& fileName, const QString& error) {
     services_.clock.waitSeconds(1.1);
 }
 
-void DatabaseFiles::Create(const TableSpec& promptSpec) {
-    const QString path = services_.path(promptSpec.fileName);
+void DatabaseFiles::Create(const TableSpec& tableSpec) {
+    const QString path = services_.path(tableSpec.fileName);
     const Database::FileKind kind = Database::Inspect(path);
     if (kind == Database::FileKind::Foreign || kind == Database::FileKind::Unreadable) {
         services_.dialogs.MessageBox(MessageIcon::Critical,
@@ -133,11 +144,14 @@ void DatabaseFiles::Create(const TableSpec& promptSpec) {
             if (settle.open(path, Database::OpenMode::Existing))
                 settle.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
-        if (BackupFile(path, services_.path(promptSpec.backupName))) {
-            if (!QFile::remove(path))
-                ReportStep(promptSpec.fileName, QStringLiteral("Soubor nelze smazat."));
-            QFile::remove(path + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
+        // Never replaced without its copy; its log goes only with the file itself.
+        if (BackupFile(path, services_.path(tableSpec.backupName))) {
+            if (QFile::remove(path)) {
+                QFile::remove(path + QStringLiteral("-wal"));
+                QFile::remove(path + QStringLiteral("-shm"));
+            } else {
+                ReportStep(tableSpec.fileName, QStringLiteral("Soubor nelze smazat."));
+            }
         }
     }
 
@@ -145,12 +159,12 @@ void DatabaseFiles::Create(const TableSpec& promptSpec) {
     Database db;
     QString error;
     if (!db.open(path, Database::OpenMode::Create, &error)) {
-        ReportStep(promptSpec.fileName, error);
-        ReportStep(promptSpec.fileName, QStringLiteral("Tabulku %1 nelze vytvořit.").arg(promptSpec.table));
+        ReportStep(tableSpec.fileName, error);
+        ReportStep(tableSpec.fileName, QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSpec.table));
         return;
     }
-    if (!db.exec(promptSpec.createStatement, &error))
-        ReportStep(promptSpec.fileName, error);
+    if (!db.exec(tableSpec.createStatement, &error))
+        ReportStep(tableSpec.fileName, error);
     db.close();
 }
 
@@ -159,18 +173,18 @@ void DatabaseFiles::UpgradeDatabases() {
     Upgrade(ResultSpec());
 }
 
-void DatabaseFiles::Upgrade(const TableSpec& promptSpec) {
+void DatabaseFiles::Upgrade(const TableSpec& tableSpec) {
     Database db;
-    if (!db.open(services_.path(promptSpec.fileName), Database::OpenMode::Existing))
+    if (!db.open(services_.path(tableSpec.fileName), Database::OpenMode::Existing))
         return;
-    const QStringList present = db.columns(promptSpec.table);
+    const QStringList present = db.columns(tableSpec.table);
     if (present.isEmpty())
         return;
-    for (const auto& [column, type] : promptSpec.laterColumns) {
+    for (const auto& [column, type] : tableSpec.laterColumns) {
         if (!present.contains(column, Qt::CaseInsensitive))
-            db.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(promptSpec.table, column, type));
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tableSpec.table, column, type));
     }
-    for (const QString& statement : promptSpec.indexStatements)
+    for (const QString& statement : tableSpec.indexStatements)
         db.exec(statement);
 }
 

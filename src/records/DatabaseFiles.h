@@ -41,9 +41,9 @@ private:
     static const TableSpec& ResultSpec();
 
     enum class Presence { Ready, NeedsCreate, Foreign };
-    Presence Check(const QString& path, const TableSpec& promptSpec) const;
-    void Create(const TableSpec& promptSpec);
-    void Upgrade(const TableSpec& promptSpec);
+    Presence Check(const QString& path, const TableSpec& tableSpec) const;
+    void Create(const TableSpec& tableSpec);
+    void Upgrade(const TableSpec& tableSpec);
     void ReportStep(const QString& fileName, const QString& error);
     void OpenDataControl(Database& control, const QString& path, Presence presence);
 
