@@ -181,6 +181,8 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         const auto a = Share(r.Spod_1, t);
         const auto b = Share(r.Spod_3, t);
         e.secondary = {FromShare(a, locale), FromShare(b, locale)};
+        // Nothing counted: the shares are unknown, not zero (taken as zero they would give an
+        // RCP of 100 % and pass a sample that was never measured), so it cannot be judged.
         if (t == 0.0f)
             return e;
         e.deciding = Known(float(100.0 - double(*a) - double(*b)), locale);
@@ -192,6 +194,8 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         const float t = Sum(r.Spod_1, r.Spod_2, r.Spod_3);
         e.secondary = {FromShare(Share(r.Spod_1, t), locale),
                        FromShare(Share(r.Spod_3, t), locale)};
+        // Nothing counted: no RCP of 0 % is shown for a sample that was never measured; it
+        // cannot be judged, as with every other method.
         if (t == 0.0f)
             return e;
         e.deciding = FromShare(Share(r.Spod_2, t), locale);
