@@ -100,7 +100,7 @@ struct PlotState {
     int16_t CursorChannel = 512;
     int16_t SelectedNuclide = 0; // 0-based position in the nuclide list
     float KevPerChannel = 1;
-    int16_t WindowLow = 0;  // nuclide window as summed by the last drawing, within 1..1024
+    int16_t WindowLow = 0; // nuclide window as summed by the last drawing, within 1..1024
     int16_t WindowHigh = 0;
 };
 
@@ -163,10 +163,10 @@ struct MeasurementState {
     uint8_t BackgroundRepetitions = 3;
     float BackgroundRate = 0; // kept from pass to pass until a new series replaces it
     std::vector<int32_t> BackgroundSpectrum; // 0..1024, channel-wise sum of one series
-    uint8_t BackgroundChoice = 0;  // Form8: 1 "Start", 2 "Storno"
-    uint8_t SampleTimeChoice = 0;  // Form9
-    uint8_t ResultChoice = 0;      // Vysl: 1 "Ok", 2 "Opakovat měření"
-    uint8_t MultiResultChoice = 0; // Vysl_67 and Vysl_10
+    uint8_t BackgroundChoice = 0;            // Form8: 1 "Start", 2 "Storno"
+    uint8_t SampleTimeChoice = 0;            // Form9
+    uint8_t ResultChoice = 0;                // Vysl: 1 "Ok", 2 "Opakovat měření"
+    uint8_t MultiResultChoice = 0;           // Vysl_67 and Vysl_10
     ResultRecord CurrentResult;
 };
 

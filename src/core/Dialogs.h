@@ -9,14 +9,14 @@
 // The generic prompt: a title, a message of a few lines, one or two buttons.
 // Whatever is not set stays in the dialog's design state.
 struct PromptSpec {
-    QString title;                 // Label6
-    QString text;                  // Label1; lines separated by CR LF
+    QString title; // Label6
+    QString text;  // Label1; lines separated by CR LF
     QString button1 = QStringLiteral("?");
     QString button2 = QStringLiteral("?");
     bool button2Visible = true;
     // With the second button hidden, the first is centred unless a fixed left edge is given.
     int button1LeftTwips = -1;
-    QColor background;             // invalid: the design state's light green
+    QColor background; // invalid: the design state's light green
 
     static PromptSpec Notice(const QString& title, const QString& text,
                              const QString& button = QStringLiteral("Ok")) {

@@ -8,7 +8,9 @@ namespace NumberText {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
 
 // One pass over the text, the way the old BASIC Val() reads it: blanks are skipped anywhere,
 // an optional sign, digits, one decimal point, digits, an optional exponent.
@@ -80,9 +82,13 @@ QString withSeparator(QString text, const QLocale& locale) {
 
 } // namespace
 
-float DecimalTextToNumber(const QString& text) { return float(leadingValue(text, true)); }
+float DecimalTextToNumber(const QString& text) {
+    return float(leadingValue(text, true));
+}
 
-double LeadingNumber(const QString& text) { return leadingValue(text, false); }
+double LeadingNumber(const QString& text) {
+    return leadingValue(text, false);
+}
 
 int RoundHalfEven(double value) {
     if (!std::isfinite(value))
@@ -132,4 +138,6 @@ QString PlainDecimal(float value, const QLocale& locale) {
 
 } // namespace NumberText
 
-bool IsLeapYear(int year) { return year % 4 == 0 && !(year % 100 == 0 && year % 400 != 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && !(year % 100 == 0 && year % 400 != 0);
+}

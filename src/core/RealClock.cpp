@@ -30,9 +30,13 @@ RealClock::RealClock() {
     wake_.setTimerType(Qt::PreciseTimer);
 }
 
-QDateTime RealClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime RealClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
-double RealClock::elapsedSeconds() const { return steady_.nsecsElapsed() / 1e9; }
+double RealClock::elapsedSeconds() const {
+    return steady_.nsecsElapsed() / 1e9;
+}
 
 void RealClock::letEventsRun() {
     wake_.start();

@@ -7,9 +7,9 @@
 namespace TextFile {
 
 struct ReadResult {
-    bool ok = false;    // the file was opened and read
-    QString error;      // why not, in the system's words
-    QStringList lines;  // without line ends; no empty last line for a file ending in CR LF
+    bool ok = false;   // the file was opened and read
+    QString error;     // why not, in the system's words
+    QStringList lines; // without line ends; no empty last line for a file ending in CR LF
 };
 
 ReadResult ReadLines(const QString& path);

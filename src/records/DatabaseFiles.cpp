@@ -56,7 +56,8 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
 
 DatabaseFiles::DatabaseFiles(Services& services) : services_(services) {}
 
-DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpec& tableSpec) const {
+DatabaseFiles::Presence DatabaseFiles::Check(const QString& path,
+                                             const TableSpec& tableSpec) const {
     switch (Database::Inspect(path)) {
     case Database::FileKind::Missing:
     case Database::FileKind::Empty: // left behind by a creation that did not finish
@@ -76,7 +77,8 @@ DatabaseFiles::Presence DatabaseFiles::Check(const QString& path, const TableSpe
     // schema that was read and holds no such table counts as missing; anything else is left
     // alone, so that a database in use is never moved aside.
     QSqlQuery query(db.handle());
-    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.prepare(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
     query.addBindValue(tableSpec.table);
     if (!query.exec() || !query.next())
         return Presence::Ready;
@@ -160,7 +162,8 @@ void DatabaseFiles::Create(const TableSpec& tableSpec) {
     QString error;
     if (!db.open(path, Database::OpenMode::Create, &error)) {
         ReportStep(tableSpec.fileName, error);
-        ReportStep(tableSpec.fileName, QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSpec.table));
+        ReportStep(tableSpec.fileName,
+                   QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSpec.table));
         return;
     }
     if (!db.exec(tableSpec.createStatement, &error))

@@ -30,12 +30,14 @@ UserTable ReadUserTable(const QString& path) {
         table.users.push_back(user);
     }
     if (pairs > ShellState::MaxUsers) {
-        table.problem = QStringLiteral("Soubor %1 obsahuje více než %2 uživatelů; načteno prvních %2.")
-                            .arg(name)
-                            .arg(ShellState::MaxUsers);
+        table.problem =
+            QStringLiteral("Soubor %1 obsahuje více než %2 uživatelů; načteno prvních %2.")
+                .arg(name)
+                .arg(ShellState::MaxUsers);
     } else if (pairLines % 2 != 0) {
         table.problem =
-            QStringLiteral("Soubor %1 končí jménem uživatele bez řádku práv; tento uživatel nebyl načten.")
+            QStringLiteral(
+                "Soubor %1 končí jménem uživatele bez řádku práv; tento uživatel nebyl načten.")
                 .arg(name);
     }
     return table;
@@ -45,13 +47,14 @@ NuclideTable ReadNuclideTable(const QString& path) {
     NuclideTable table;
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo::exists(path)) {
-        table.problem = QStringLiteral("Soubor %1 nebyl nalezen. Tabulka nuklidů je prázdná.").arg(name);
+        table.problem =
+            QStringLiteral("Soubor %1 nebyl nalezen. Tabulka nuklidů je prázdná.").arg(name);
         return table;
     }
     const TextFile::ReadResult file = TextFile::ReadLines(path);
     if (!file.ok) {
-        table.problem =
-            QStringLiteral("Soubor %1 nelze přečíst (%2). Tabulka nuklidů je prázdná.").arg(name, file.error);
+        table.problem = QStringLiteral("Soubor %1 nelze přečíst (%2). Tabulka nuklidů je prázdná.")
+                            .arg(name, file.error);
         return table;
     }
     const QStringList& lines = file.lines;
@@ -65,9 +68,10 @@ NuclideTable ReadNuclideTable(const QString& path) {
         table.nuclides.push_back(nuclide);
     }
     if (records > ShellState::MaxNuclides) {
-        table.problem = QStringLiteral("Soubor %1 obsahuje více než %2 nuklidů; načteno prvních %2.")
-                            .arg(name)
-                            .arg(ShellState::MaxNuclides);
+        table.problem =
+            QStringLiteral("Soubor %1 obsahuje více než %2 nuklidů; načteno prvních %2.")
+                .arg(name)
+                .arg(ShellState::MaxNuclides);
     } else if (lines.size() % 4 != 0) {
         table.problem = QStringLiteral("Soubor %1 končí neúplným záznamem nuklidu (záznam %2); "
                                        "tento záznam nebyl načten.")

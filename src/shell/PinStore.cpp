@@ -44,7 +44,9 @@ bool PinStore::load(QString* error) {
     return true;
 }
 
-bool PinStore::hasPin(const QString& userName) const { return hashes_.count(userName) != 0; }
+bool PinStore::hasPin(const QString& userName) const {
+    return hashes_.count(userName) != 0;
+}
 
 bool PinStore::verify(const QString& userName, const QString& pin) const {
     const auto it = hashes_.find(userName);
@@ -65,11 +67,10 @@ bool PinStore::setPin(const QString& userName, const QString& pin, QString* erro
     const QByteArray pinBytes = pin.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
     const bool fast = strength_ == Strength::Fast;
-    if (crypto_pwhash_str(hash, pinBytes.constData(),
-                          static_cast<unsigned long long>(pinBytes.size()),
-                          fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) !=
-        0) {
+    if (crypto_pwhash_str(
+            hash, pinBytes.constData(), static_cast<unsigned long long>(pinBytes.size()),
+            fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+            fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         if (error)
             *error = QStringLiteral("nedostatek paměti");
         return false;

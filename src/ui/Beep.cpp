@@ -16,8 +16,7 @@ void Beep(int frequencyHz, int durationMs) {
                 continue;
             // KDMKTONE: low word the timer divisor, high word the length in ticks (ms).
             const unsigned long divisor = 1193180UL / unsigned(frequencyHz);
-            const bool ok =
-                ::ioctl(fd, KDMKTONE, (unsigned long)(durationMs) << 16 | divisor) == 0;
+            const bool ok = ::ioctl(fd, KDMKTONE, (unsigned long)(durationMs) << 16 | divisor) == 0;
             ::close(fd);
             if (ok)
                 return;

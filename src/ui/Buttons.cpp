@@ -42,12 +42,13 @@ QPushButton* MakeRound(QWidget* parent, const QString& objectName, const QIcon& 
     button->setIconSize(geometryPx.size() * 0.7);
     button->setFocusPolicy(Qt::NoFocus);
     const int r = geometryPx.width() / 2;
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 2px solid #306030; border-radius: %1px;"
-        " background: qradialgradient(cx:0.4, cy:0.35, radius:0.8, stop:0 #ffffff, stop:1 #90c090); }"
-        "QPushButton:pressed { background: #70a070; }"
-        "QPushButton:disabled { background: #d0d0d0; border-color: #a0a0a0; }")
-                              .arg(r));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid #306030; border-radius: %1px;"
+                       " background: qradialgradient(cx:0.4, cy:0.35, radius:0.8, stop:0 #ffffff, "
+                       "stop:1 #90c090); }"
+                       "QPushButton:pressed { background: #70a070; }"
+                       "QPushButton:disabled { background: #d0d0d0; border-color: #a0a0a0; }")
+            .arg(r));
     return button;
 }
 

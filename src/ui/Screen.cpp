@@ -88,6 +88,8 @@ private:
 
 } // namespace
 
-void InstallTitleDrag(QLabel* label6) { label6->installEventFilter(new TitleDrag(label6)); }
+void InstallTitleDrag(QLabel* label6) {
+    label6->installEventFilter(new TitleDrag(label6));
+}
 
 } // namespace Screen

@@ -1,8 +1,8 @@
 // The real serial port against the MCA simulator on a pseudo-terminal, in real time.
 
 #include "FakeDialogs.h"
-#include "SimulatorProcess.h"
 #include "QtPrinters.h"
+#include "SimulatorProcess.h"
 #include "core/AppState.h"
 #include "core/RealClock.h"
 #include "core/Services.h"

@@ -36,8 +36,8 @@ const QString SimulatorProgram = SimulatorProcess::Program();
 class Simulator {
 public:
     Simulator()
-        : sim_({QStringLiteral("--no-source"), QStringLiteral("--nuclide"), QStringLiteral("Tc-99m"),
-                QStringLiteral("--background"), QStringLiteral("20")}) {}
+        : sim_({QStringLiteral("--no-source"), QStringLiteral("--nuclide"),
+                QStringLiteral("Tc-99m"), QStringLiteral("--background"), QStringLiteral("20")}) {}
     const QString& path() const { return sim_.path(); }
 
     // Each console command answers with one line; waiting for it means the MCA has taken it.

@@ -28,8 +28,8 @@ TEST(AccessGate, EveryRightsCharacterGuardsItsCommands) {
         const char* caption;
         int position;
     } guarded[] = {
-        {3, "Start", 1}, {3, "Nový", 2}, {3, "Storno", 2}, {4, "", 2}, {5, "", 2}, {6, "", 2},
-        {2, "", 3},      {14, "", 4},    {17, "", 4},
+        {3, "Start", 1}, {3, "Nový", 2}, {3, "Storno", 2}, {4, "", 2},  {5, "", 2},
+        {6, "", 2},      {2, "", 3},     {14, "", 4},      {17, "", 4},
     };
     for (const auto& g : guarded)
         EXPECT_EQ(AccessRights::GuardPosition(g.index, QString::fromUtf8(g.caption)), g.position)

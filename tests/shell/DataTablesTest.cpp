@@ -78,7 +78,8 @@ TEST(NuclideTable, BadFilesNameTheFileAndKeepWhatWasRead) {
 
     QStringList many;
     for (int i = 1; i <= 101; ++i)
-        many << QString::number(i) << QStringLiteral("N%1").arg(i) << "1" << "2";
+        many << QString::number(i) << QStringLiteral("N%1").arg(i) << "1"
+             << "2";
     f.writeFile("NUKLIDY.DAT", many);
     table = ReadNuclideTable(f.path("NUKLIDY.DAT"));
     EXPECT_EQ(table.nuclides.size(), 100u);
@@ -90,8 +91,8 @@ TEST(NuclideTable, SampleDataOfTheProgramFolderReads) {
     EXPECT_TRUE(table.problem.isEmpty()) << table.problem.toStdString();
     bool cs137 = false;
     for (const auto& n : table.nuclides)
-        cs137 |= n.Name == QStringLiteral("Cs-137") && n.EnergyLow < 661.59f &&
-                 n.EnergyHigh > 661.59f;
+        cs137 |=
+            n.Name == QStringLiteral("Cs-137") && n.EnergyLow < 661.59f && n.EnergyHigh > 661.59f;
     EXPECT_TRUE(cs137);
     const auto users = ReadUserTable(QStringLiteral(TAVORIN_PROGRAM_DIR "/uzivatel.txt"));
     EXPECT_GE(users.users.size(), 3u);

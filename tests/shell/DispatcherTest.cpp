@@ -223,7 +223,8 @@ TEST(Login, EscapeIsStorno) {
     f.app->mainWindow().commandButton(18)->click();
     EXPECT_EQ(f.app->state().shell.PromptResult, 2);
     EXPECT_TRUE(f.app->mainWindow().panel(MainWindow::Panel::Hlavni)->isVisible());
-    EXPECT_EQ(f.app->mainWindow().userNameBox()->palette().color(QPalette::Base), Screen::LightGreen);
+    EXPECT_EQ(f.app->mainWindow().userNameBox()->palette().color(QPalette::Base),
+              Screen::LightGreen);
 }
 
 TEST(Login, EmptyUserTableLogsNobodyIn) {

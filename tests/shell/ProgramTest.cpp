@@ -26,7 +26,8 @@ TEST(Program, DemonstrationBuildStartsWithEverySubsystemInPlace) {
     EXPECT_EQ(s.MethodNames[0], QStringLiteral("?"));
     EXPECT_NE(s.MethodNames[1], QStringLiteral("?"));
     EXPECT_EQ(s.mca.Fwhm, 50);
-    EXPECT_NE(s.instrument.McaConnected, 0); // the demonstration build counts every command as answered
+    EXPECT_NE(s.instrument.McaConnected,
+              0); // the demonstration build counts every command as answered
     for (const char* file : {"kit.mdb", "Results.mdb", "MCA.CFG", "SPEKTRA"})
         EXPECT_TRUE(QFileInfo::exists(f.dir.path() + u'/' + QLatin1String(file))) << file;
 

@@ -1,5 +1,5 @@
-#include "core/AppState.h"
 #include "shell/ui/PromptDialog.h"
+#include "core/AppState.h"
 #include "shell/ui/WidgetDialogs.h"
 #include "ui/Screen.h"
 
@@ -27,7 +27,8 @@ TEST(PromptDialog, EveryUseStartsFromTheDesignState) {
     WidgetDialogs dialogs(shell);
 
     // A one-button warning on light red ...
-    PromptSpec warning = PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Měření již NEprobíhá."));
+    PromptSpec warning =
+        PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Měření již NEprobíhá."));
     warning.background = Screen::LightRed;
     QPoint centredLeft;
     QColor warningColour;
@@ -55,9 +56,10 @@ TEST(PromptDialog, EveryUseStartsFromTheDesignState) {
         EXPECT_EQ(d->button2()->text(), QStringLiteral("Ne"));
         d->button2()->click();
     });
-    EXPECT_EQ(dialogs.Prompt(PromptSpec::Question(QStringLiteral("Dotaz"), QStringLiteral("Vymazat ?"),
-                                                  QStringLiteral("Ano"), QStringLiteral("Ne"))),
-              2);
+    EXPECT_EQ(
+        dialogs.Prompt(PromptSpec::Question(QStringLiteral("Dotaz"), QStringLiteral("Vymazat ?"),
+                                            QStringLiteral("Ano"), QStringLiteral("Ne"))),
+        2);
     EXPECT_EQ(shell.PromptResult, 2);
 }
 

@@ -33,9 +33,8 @@ uint8_t FakeDialogs::take(Kind kind, const QString& text) {
     expected_.pop_front();
     EXPECT_EQ(kindName(e.kind), std::string(kindName(kind))) << text.toStdString();
     if (!e.contains.isEmpty()) {
-        EXPECT_TRUE(text.contains(e.contains))
-            << "expected \"" << e.contains.toStdString() << "\" in \"" << text.toStdString()
-            << "\"";
+        EXPECT_TRUE(text.contains(e.contains)) << "expected \"" << e.contains.toStdString()
+                                               << "\" in \"" << text.toStdString() << "\"";
     }
     return e.answer;
 }
@@ -54,7 +53,8 @@ void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
 
 void FakeDialogs::NoRights() {
     seen.push_back({Kind::NoRights, {}, {}, QString()});
-    shell_.PromptResult = take(Kind::NoRights, QStringLiteral("Na vybranou funkci nemáte oprávnění !"));
+    shell_.PromptResult =
+        take(Kind::NoRights, QStringLiteral("Na vybranou funkci nemáte oprávnění !"));
 }
 
 void FakeDialogs::MessageBox(MessageIcon icon, const QString& text, const QString& title) {

@@ -13,9 +13,9 @@ public:
 
     struct Seen {
         Kind kind;
-        PromptSpec promptSpec;      // prompts
-        MessageIcon icon{};   // message boxes
-        QString text;         // prompt text or message text
+        PromptSpec promptSpec; // prompts
+        MessageIcon icon{};    // message boxes
+        QString text;          // prompt text or message text
     };
 
     explicit FakeDialogs(ShellState& shell) : shell_(shell) {}

@@ -1,6 +1,8 @@
 #include "SimulatorProcess.h"
 
-QString SimulatorProcess::Program() { return QStringLiteral(TAVORIN_PROGRAM_DIR "/mca-sim"); }
+QString SimulatorProcess::Program() {
+    return QStringLiteral(TAVORIN_PROGRAM_DIR "/mca-sim");
+}
 
 SimulatorProcess::SimulatorProcess(const QStringList& arguments) {
     process_.setProgram(Program());

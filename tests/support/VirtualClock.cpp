@@ -40,7 +40,9 @@ VirtualClock::~VirtualClock() {
         t->clock_ = nullptr;
 }
 
-QDateTime VirtualClock::now() const { return start_.addMSecs(qint64(elapsed_ * 1000.0 + 0.5)); }
+QDateTime VirtualClock::now() const {
+    return start_.addMSecs(qint64(elapsed_ * 1000.0 + 0.5));
+}
 
 void VirtualClock::at(double elapsedSeconds, std::function<void()> action) {
     actions_.emplace(elapsedSeconds, std::move(action));
@@ -105,7 +107,9 @@ void VirtualClock::advance(double seconds) {
     runDue();
 }
 
-void VirtualClock::waitSeconds(double seconds) { advance(std::max(seconds, 0.0)); }
+void VirtualClock::waitSeconds(double seconds) {
+    advance(std::max(seconds, 0.0));
+}
 
 std::unique_ptr<ClockTimer> VirtualClock::createTimer(QObject* parent) {
     return std::make_unique<Timer>(*this, parent);

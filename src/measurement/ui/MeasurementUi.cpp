@@ -34,7 +34,9 @@ void MeasurementUi::ShowCountingWindow(const PromptSpec& promptSpec) {
     dialogs_.PromptModeless(promptSpec);
 }
 
-void MeasurementUi::CloseCountingWindow() { dialogs_.DismissPrompt(); }
+void MeasurementUi::CloseCountingWindow() {
+    dialogs_.DismissPrompt();
+}
 
 uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
     ResultDialog dialog(presentation.window, &window_);

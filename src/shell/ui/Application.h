@@ -20,22 +20,22 @@ class Subsystems;
 // Steps of start-up and commands that other subsystems carry out. Each does nothing until the
 // subsystem that owns it is wired in.
 struct ShellHooks {
-    std::function<void()> ReadRepeatConfig;   // OPAK.CFG
-    std::function<void()> FillMethodNames;    // method names 0..13
-    std::function<void()> CreateDatabases;    // kit.mdb and Results.mdb, created and upgraded
-    std::function<void()> UpgradeDatabases;   // also run by help
+    std::function<void()> ReadRepeatConfig; // OPAK.CFG
+    std::function<void()> FillMethodNames;  // method names 0..13
+    std::function<void()> CreateDatabases;  // kit.mdb and Results.mdb, created and upgraded
+    std::function<void()> UpgradeDatabases; // also run by help
     std::function<void()> LoadKitGrid;
     std::function<void()> KitRegisterStartUp; // method list, buttons, fields of the register
     std::function<void()> ReadMcaConfig;
     std::function<void()> FillServiceFields;
     std::function<void()> WriteMcaConfig;
-    std::function<void()> NuclidesLoaded;     // fill the nuclide lists, select the first
+    std::function<void()> NuclidesLoaded; // fill the nuclide lists, select the first
     std::function<void()> KitRegisterListMode;
-    std::function<void()> ShowKitRegister;    // "Měření kitu": Hlavni in the mode it was left in
+    std::function<void()> ShowKitRegister; // "Měření kitu": Hlavni in the mode it was left in
     std::function<void()> ReturnFromMeasurement; // "Storno" of the measurement panel
     std::function<void()> ConnectMca;
     std::function<void()> LoadTodaysResults;
-    std::function<void(int, int)> Beep;       // frequency (Hz), length (ms)
+    std::function<void(int, int)> Beep; // frequency (Hz), length (ms)
     // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", or -1.
     std::function<int()> RunLoginDialog;
 };
@@ -47,9 +47,9 @@ public:
     struct Options {
         int demoMode = 0;
         QString programFolder;
-        std::unique_ptr<Clock> clock;                                   // default: real time
+        std::unique_ptr<Clock> clock;                                     // default: real time
         std::function<std::unique_ptr<Dialogs>(ShellState&)> makeDialogs; // default: widgets
-        bool fastPinHashing = false;                                    // tests only
+        bool fastPinHashing = false;                                      // tests only
         // The instrument link, databases and screens of the other subsystems; a shell test
         // leaves them out and sets the hooks itself.
         bool withSubsystems = false;
@@ -75,7 +75,7 @@ public:
     const std::vector<QString>& trace() const { return trace_; }
 
     // Shell commands of the dispatcher.
-    void ShowKitMeasurement(); // 11
+    void ShowKitMeasurement();     // 11
     void CancelMeasurementPanel(); // 8
     void Help();                   // 10
     void Login();                  // 18

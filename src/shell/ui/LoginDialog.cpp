@@ -149,8 +149,7 @@ void LoginDialog::pressOk() {
     case Stage::SetFirst:
         if (!PinStore::IsAcceptable(pin)) {
             pin_->clear();
-            dialogs_.MessageBox(MessageIcon::Warning,
-                                QStringLiteral("PIN musí mít 4 až 8 číslic."),
+            dialogs_.MessageBox(MessageIcon::Warning, QStringLiteral("PIN musí mít 4 až 8 číslic."),
                                 QStringLiteral("Přihlášení"));
             return;
         }
@@ -162,18 +161,19 @@ void LoginDialog::pressOk() {
     case Stage::SetSecond: {
         if (pin != firstEntry_) {
             updateStage();
-            dialogs_.MessageBox(MessageIcon::Warning,
-                                QStringLiteral("Zadané PINy se neshodují.\r\nZadejte nový PIN znovu."),
-                                QStringLiteral("Přihlášení"));
+            dialogs_.MessageBox(
+                MessageIcon::Warning,
+                QStringLiteral("Zadané PINy se neshodují.\r\nZadejte nový PIN znovu."),
+                QStringLiteral("Přihlášení"));
             return;
         }
         QString error;
         if (!pins_.setPin(name, pin, &error)) {
             updateStage();
-            dialogs_.MessageBox(MessageIcon::Error,
-                                QStringLiteral("PIN nelze uložit (%1).\r\nUživatel nebyl přihlášen.")
-                                    .arg(error),
-                                QStringLiteral("Přihlášení"));
+            dialogs_.MessageBox(
+                MessageIcon::Error,
+                QStringLiteral("PIN nelze uložit (%1).\r\nUživatel nebyl přihlášen.").arg(error),
+                QStringLiteral("Přihlášení"));
             return;
         }
         break;

@@ -189,10 +189,9 @@ void MainWindow::buildWorkArea() {
 
 QPushButton* MainWindow::makeToolButton(int index, const QString& toolTip, int topTwips) {
     const int size = 855;
-    QPushButton* button =
-        Buttons::MakeRound(toolbar_, QStringLiteral("lvButtons_H1_%1").arg(index),
-                           ToolIcons::ForCommand(index), TwipsRect(60, topTwips, size, size),
-                           toolTip);
+    QPushButton* button = Buttons::MakeRound(toolbar_, QStringLiteral("lvButtons_H1_%1").arg(index),
+                                             ToolIcons::ForCommand(index),
+                                             TwipsRect(60, topTwips, size, size), toolTip);
     connect(button, &QPushButton::clicked, this, [this, index] { dispatch(index); });
     buttons_[index] = button;
     return button;
@@ -210,7 +209,9 @@ void MainWindow::buildToolbar() {
     makeToolButton(0, QStringLiteral("Ukončení práce s programem"), 6540);
 }
 
-QFrame* MainWindow::panel(Panel which) const { return panels_[size_t(which)]; }
+QFrame* MainWindow::panel(Panel which) const {
+    return panels_[size_t(which)];
+}
 
 void MainWindow::hideWorkPanels() {
     panel(Panel::Hlavni)->hide();
@@ -255,8 +256,9 @@ void MainWindow::dispatch(int index) {
             it->second();
         } catch (const std::exception& e) {
             // A command that fails in a way of its own must not end the program.
-            dialogs_.MessageBox(MessageIcon::Critical,
-                                QStringLiteral("Nastala chyba: %1").arg(QString::fromUtf8(e.what())));
+            dialogs_.MessageBox(
+                MessageIcon::Critical,
+                QStringLiteral("Nastala chyba: %1").arg(QString::fromUtf8(e.what())));
         }
     }
     if (skipCommonEnding_) {
@@ -277,7 +279,9 @@ void MainWindow::SetToolbarEnabled(int flag) {
             button->setEnabled(flag == 1);
 }
 
-QWidget* MainWindow::toolbar() const { return toolbar_; }
+QWidget* MainWindow::toolbar() const {
+    return toolbar_;
+}
 
 void MainWindow::ShowStatusMessage(const QString& text, int seconds) {
     timer2_->stop();
@@ -289,12 +293,22 @@ void MainWindow::ShowStatusMessage(const QString& text, int seconds) {
     timer2_->start(seconds * 1000);
 }
 
-QLabel* MainWindow::statusLine() const { return status_; }
-QLineEdit* MainWindow::userNameBox() const { return userName_; }
-QPushButton* MainWindow::mcaSwitch() const { return mcaSwitch_; }
-QLabel* MainWindow::clockLabel() const { return clock_Label_; }
+QLabel* MainWindow::statusLine() const {
+    return status_;
+}
+QLineEdit* MainWindow::userNameBox() const {
+    return userName_;
+}
+QPushButton* MainWindow::mcaSwitch() const {
+    return mcaSwitch_;
+}
+QLabel* MainWindow::clockLabel() const {
+    return clock_Label_;
+}
 
-void MainWindow::setKitFields(const std::array<QLineEdit*, 6>& fields) { kitFields_ = fields; }
+void MainWindow::setKitFields(const std::array<QLineEdit*, 6>& fields) {
+    kitFields_ = fields;
+}
 
 void MainWindow::setMcaSwitchHandler(std::function<void()> handler) {
     mcaSwitchHandler_ = std::move(handler);

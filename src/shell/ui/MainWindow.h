@@ -51,9 +51,9 @@ public:
     void ShowStatusMessage(const QString& text, int seconds) override;
     QLabel* statusLine() const; // Label11
 
-    QLineEdit* userNameBox() const;   // Text2
-    QPushButton* mcaSwitch() const;   // MCA12
-    QLabel* clockLabel() const;       // Cas_R
+    QLineEdit* userNameBox() const; // Text2
+    QPushButton* mcaSwitch() const; // MCA12
+    QLabel* clockLabel() const;     // Cas_R
     // The six kit fields Text1(0..5) that the one-second timer paints (owned by the kit register).
     void setKitFields(const std::array<QLineEdit*, 6>& fields);
     // Runs the one-second timer's work once (clock text, kit field colours).

@@ -87,7 +87,7 @@ void PromptDialog::Apply(const PromptSpec& promptSpec) {
     if (!promptSpec.button2Visible) {
         QRect g = tla1_->geometry();
         const int left = promptSpec.button1LeftTwips >= 0 ? Twips(promptSpec.button1LeftTwips)
-                                                    : width() / 2 - g.width() / 2;
+                                                          : width() / 2 - g.width() / 2;
         g.moveLeft(left);
         tla1_->setGeometry(g);
     }

@@ -6,9 +6,9 @@
 #include "measurement/ui/MeasurementModule.h"
 #include "records/DatabaseFiles.h"
 #include "records/ui/KitRegisterPanel.h"
-#include "spectrum/ui/ServicePanel.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MainWindow.h"
+#include "spectrum/ui/ServicePanel.h"
 
 #include <QPushButton>
 
@@ -21,10 +21,13 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     kits_ = new KitRegisterPanel(window, services, data1_);
     service_ = std::make_unique<ServicePanel>(window, services, *link_);
     kits_->setBeep(hooks.Beep);
-    // The measurement panel builds "Start" (9) and "Storno" (8); "Storno" stays the shell's command.
+    // The measurement panel builds "Start" (9) and "Storno" (8); "Storno" stays the shell's
+    // command.
     measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
 
-    hooks.FillMethodNames = [&services] { services.state.MethodNames = MethodCatalogue::MethodNames(); };
+    hooks.FillMethodNames = [&services] {
+        services.state.MethodNames = MethodCatalogue::MethodNames();
+    };
 
     hooks.CreateDatabases = [this, &services] { DatabaseFiles(services).StartUp(data1_, data2_); };
     hooks.UpgradeDatabases = [&services] { DatabaseFiles(services).UpgradeDatabases(); };
@@ -43,7 +46,8 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     hooks.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
     hooks.ConnectMca = [this] { link_->ConnectMca(); };
     window.setMcaSwitchHandler([this, &window] {
-        link_->SwitchMca([&window](const QString& caption) { window.mcaSwitch()->setText(caption); });
+        link_->SwitchMca(
+            [&window](const QString& caption) { window.mcaSwitch()->setText(caption); });
     });
 }
 

@@ -33,6 +33,6 @@ private:
     Database data2_;
     std::unique_ptr<McaLink> link_;
     std::unique_ptr<ServicePanel> service_; // before the link it talks through
-    KitRegisterPanel* kits_ = nullptr; // owned by the main window
+    KitRegisterPanel* kits_ = nullptr;      // owned by the main window
     std::unique_ptr<MeasurementModule> measurement_;
 };
