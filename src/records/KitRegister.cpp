@@ -354,13 +354,8 @@ void KitRegister::CancelEditing() {
     host_.SetToolbarEnabled(1);
 }
 
-void KitRegister::NewKit() {
-    QString error;
-    const int32_t next = table_.NextId(&error);
-    if (!error.isEmpty() || !table_.isAvailable()) {
-        Message(error.isEmpty() ? QStringLiteral("Databáze kitů není k dispozici.") : error);
-        return;
-    }
+// "Nový" and "Změň": the keyboard up, the tool bar locked, "Storno" and "Ulož" live.
+void KitRegister::BeginEditing() {
     host_.HideMeasurementPanels();
     host_.SetKeyboardVisible(true);
     host_.SetToolbarEnabled(0);
@@ -368,6 +363,16 @@ void KitRegister::NewKit() {
     buttons_[1].enabled = true;
     buttons_[2].enabled = false;
     buttons_[3].enabled = false;
+}
+
+void KitRegister::NewKit() {
+    QString error;
+    const int32_t next = table_.NextId(&error);
+    if (!error.isEmpty() || !table_.isAvailable()) {
+        Message(error.isEmpty() ? QStringLiteral("Databáze kitů není k dispozici.") : error);
+        return;
+    }
+    BeginEditing();
     nuclideIndex_ = services_.state.shell.Nuclides.empty() ? -1 : 0;
     MethodChosen(0);
     kits_.NewRecordId = next;
@@ -422,13 +427,7 @@ void KitRegister::Change() {
         return;
     if (kits_.SelectedKit.ID > 0) {
         if (const auto row = table_.Find(kits_.SelectedKit.ID)) {
-            host_.HideMeasurementPanels();
-            host_.SetKeyboardVisible(true);
-            host_.SetToolbarEnabled(0);
-            buttons_[0] = {CaptionCancel, true, true};
-            buttons_[1].enabled = true;
-            buttons_[2].enabled = false;
-            buttons_[3].enabled = false;
+            BeginEditing();
             kits_.NewRecordId = kits_.SelectedKit.ID;
             // The change starts from what is stored, not from what an earlier "Storno" left in
             // the fields.

@@ -105,6 +105,7 @@ private:
     enum class Pending { None, New, Change };
 
     void Start();
+    void BeginEditing();
     void NewKit();
     void CancelEditing();
     void ToDetailMode();
