@@ -118,7 +118,8 @@ TEST(Dispatcher, StornoOfTheMeasurementPanelReturnsToTheRegister) {
     MainWindow& w = f.app->mainWindow();
     auto* field = new QLineEdit(w.panel(MainWindow::Panel::Hlavni));
     field->setObjectName(QStringLiteral("Text1_3"));
-    auto* label = new QLabel(QStringLiteral("Tc-99m"), w.panel(MainWindow::Panel::Mer_P));
+    // The register's caption of a parameter row lives in its own panel.
+    auto* label = new QLabel(QStringLiteral("[%]"), w.panel(MainWindow::Panel::Hlavni));
     label->setObjectName(QStringLiteral("Label2_18"));
     w.addCommandButton(8, w.panel(MainWindow::Panel::Mer_P), QStringLiteral("Storno"), QString(),
                        QRect(0, 0, 10, 10));

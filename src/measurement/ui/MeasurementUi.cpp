@@ -7,8 +7,6 @@
 #include "measurement/ui/ResultDialog.h"
 #include "measurement/ui/SampleTimeDialog.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/PromptDialog.h"
-#include "shell/ui/WidgetDialogs.h"
 
 #include <QFrame>
 #include <QPushButton>
