@@ -101,7 +101,7 @@ public:
         lineSeconds_ = 0;
     }
     void ShowCountLabels(const QString&, const QString&) override {}
-    void SetCommandEnabled(int, bool) override {}
+    void SetCommandEnabled(Command, bool) override {}
 
 private:
     AppState& state_;

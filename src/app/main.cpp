@@ -1,4 +1,4 @@
-#include "shell/ui/TavorinApp.h"
+#include "app/TavorinApp.h"
 
 #include <QApplication>
 

@@ -90,8 +90,8 @@ void KitRegister::ToListMode() {
     // Leaving the detail view drops a new row or change that was not saved.
     pending_ = Pending::None;
     mode_ = Mode::List;
-    for (int i = 3; i <= 6; ++i)
-        buttons_[size_t(i - FirstButton)].visible = false;
+    for (size_t i = 0; i <= 3; ++i) // all but "Vyber"
+        buttons_[i].visible = false;
     buttons_[4].caption = CaptionSelect;
     ClearRows(1, 4);
     LoadKitGrid();
@@ -307,21 +307,21 @@ QString KitRegister::GridCopyText(int lastRow, int lastColumn) const {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void KitRegister::Command(int index) {
-    switch (index) {
-    case 3:
+void KitRegister::Run(Command command) {
+    switch (command) {
+    case Command::KitStartOrNew:
         StartOrNewOrCancel();
         break;
-    case 4:
+    case Command::KitSave:
         Save();
         break;
-    case 5:
+    case Command::KitChange:
         Change();
         break;
-    case 6:
+    case Command::KitDelete:
         Delete();
         break;
-    case 7:
+    case Command::KitSelect:
         SelectOrBack();
         break;
     default:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "core/Command.h"
 #include "records/KitGridModel.h"
 #include "records/KitTable.h"
 
@@ -14,7 +15,7 @@ class KitRegisterHost;
 struct Services;
 
 // The kit register of the panel Hlavni, without widgets: its list, detail and editing modes, the
-// grid, the kit fields and their keys, the five commands (dispatcher indices 3 to 7) and the
+// grid, the kit fields and their keys, the five commands (Buttons) and the
 // hand-over of the chosen kit to the measurement panel. The panel shows this state and forwards
 // clicks and keys; tests drive it directly.
 class KitRegister {
@@ -40,8 +41,10 @@ public:
     };
 
     static constexpr int FieldCount = 6;
-    static constexpr int FirstButton = 3;
-    static constexpr int LastButton = 7;
+    // The register's buttons on Hlavni, lvButtons_H1(3..7).
+    static constexpr std::array<Command, 5> Buttons = {Command::KitStartOrNew, Command::KitSave,
+                                                       Command::KitChange, Command::KitDelete,
+                                                       Command::KitSelect};
 
     KitRegister(Services& services, Database& kitDb, KitRegisterHost& host);
     ~KitRegister();
@@ -56,12 +59,12 @@ public:
     void ReturnFromMeasurement();
 
     // The commands of the dispatcher, after its access gate.
-    void Command(int index);
-    void StartOrNewOrCancel(); // 3: "Start", "Nový", "Storno" by the caption shown
-    void Save();               // 4: "Ulož"
-    void Change();             // 5: "Změň"
-    void Delete();             // 6: "Vymaž"
-    void SelectOrBack();       // 7: "Vyber", "Výběr"
+    void Run(Command command);
+    void StartOrNewOrCancel(); // KitStartOrNew: "Start", "Nový", "Storno" by the caption shown
+    void Save();               // KitSave: "Ulož"
+    void Change();             // KitChange: "Změň"
+    void Delete();             // KitDelete: "Vymaž"
+    void SelectOrBack();       // KitSelect: "Vyber", "Výběr"
 
     // Grid events. Rows are grid rows (1 = first kit).
     void GridCellEntered(int gridRow, int column); // click, keys, getting the focus
@@ -81,7 +84,9 @@ public:
 
     // What the panel shows.
     Mode mode() const { return mode_; }
-    const Button& button(int index) const { return buttons_[size_t(index - FirstButton)]; }
+    const Button& button(Command command) const {
+        return buttons_[size_t(Commands::Index(command) - Commands::Index(Buttons[0]))];
+    }
     bool gridVisible() const { return mode_ == Mode::List; }
     bool listsVisible() const { return mode_ != Mode::List; }
     bool listsLocked() const { return mode_ != Mode::Editing; }
@@ -134,7 +139,7 @@ private:
     Pending pending_ = Pending::None;
     qint64 pendingRowId_ = 0;
     uint8_t pendingNuklid_ = 0;
-    std::array<Button, LastButton - FirstButton + 1> buttons_;
+    std::array<Button, Buttons.size()> buttons_; // in the order of Buttons
     std::array<QString, FieldCount> fields_;
     std::array<ParameterRow, 4> rows_;
     QString popisMetody_;

@@ -2,18 +2,18 @@
 
 namespace AccessRights {
 
-int GuardPosition(int index, const QString& button3Caption) {
-    switch (index) {
-    case 3:
+int GuardPosition(Command command, const QString& button3Caption) {
+    switch (command) {
+    case Command::KitStartOrNew:
         return button3Caption == QLatin1String("Start") ? 1 : 2;
-    case 4:
-    case 5:
-    case 6:
+    case Command::KitSave:
+    case Command::KitChange:
+    case Command::KitDelete:
         return 2;
-    case 2:
+    case Command::ServiceMca:
         return 3;
-    case 14:
-    case 17:
+    case Command::Calibration:
+    case Command::InfoHw:
         return 4;
     default:
         return 0;
@@ -24,12 +24,12 @@ bool LoggedIn(const ShellState& shell) {
     return shell.CurrentUserIndex >= 1 && shell.CurrentUserIndex <= shell.UserCount();
 }
 
-bool Allowed(const ShellState& shell, int index, const QString& button3Caption) {
-    if (index == 10 || index == 18)
+bool Allowed(const ShellState& shell, Command command, const QString& button3Caption) {
+    if (command == Command::Help || command == Command::Login)
         return true;
     if (!LoggedIn(shell))
         return false;
-    const int position = GuardPosition(index, button3Caption);
+    const int position = GuardPosition(command, button3Caption);
     if (position == 0)
         return true;
     const QString& rights = shell.Users[size_t(shell.CurrentUserIndex - 1)].Rights;

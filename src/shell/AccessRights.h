@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "core/Command.h"
 
 #include <QString>
 
@@ -8,11 +9,11 @@
 namespace AccessRights {
 
 // Position (1..4) of the rights character that guards a command, 0 when none does.
-// Index 3 is guarded by position 1 while its caption is "Start", by position 2 otherwise.
-int GuardPosition(int index, const QString& button3Caption);
+// KitStartOrNew is guarded by position 1 while its caption is "Start", by position 2 otherwise.
+int GuardPosition(Command command, const QString& button3Caption);
 
-// True when the command may run for the logged-in user; help (10) and login (18) always may.
-bool Allowed(const ShellState& shell, int index, const QString& button3Caption);
+// True when the command may run for the logged-in user; help and login always may.
+bool Allowed(const ShellState& shell, Command command, const QString& button3Caption);
 
 // The instrument switch needs a login and no right.
 bool LoggedIn(const ShellState& shell);

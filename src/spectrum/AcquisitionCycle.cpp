@@ -41,11 +41,13 @@ QString AcquisitionCycle::CountsLabel(int32_t peakWindowCounts, int32_t totalCou
 }
 
 void AcquisitionCycle::LockCommands(AcquisitionView& view, bool locked) {
-    for (int index : {0, 1, 2})
-        view.SetCommandEnabled(index, !locked);
-    for (int index = 10; index <= 19; ++index)
-        view.SetCommandEnabled(index, !locked);
-    view.SetCommandEnabled(15, locked);
+    // Indices 0, 2 and 10 to 19 of lvButtons_H1.
+    for (Command command :
+         {Command::Exit, Command::ServiceMca, Command::Help, Command::KitMeasurement,
+          Command::ControlStart, Command::Calibration, Command::ControlStop,
+          Command::SpectrumExport, Command::InfoHw, Command::Login, Command::Results})
+        view.SetCommandEnabled(command, !locked);
+    view.SetCommandEnabled(Command::ControlStop, locked);
 }
 
 void AcquisitionCycle::ClearSpectra() {

@@ -29,8 +29,8 @@ public:
     static QString TimeLabel(float realTime, float liveTime);
     static QString CountsLabel(int32_t peakWindowCounts, int32_t totalCounts);
 
-    // Buttons locked while a count runs: the tool bar (0, 1, 2) and the panel buttons 10 to 19,
-    // except "Stop" (15).
+    // Buttons locked while a count runs: the tool bar and the service panel's buttons, except
+    // "Stop" (Command::ControlStop), which is the one unlocked.
     static void LockCommands(AcquisitionView& view, bool locked);
 
 private:

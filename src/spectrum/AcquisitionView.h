@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Command.h"
+
 #include <QString>
 
 struct InstrumentState;
@@ -13,7 +15,7 @@ public:
     // DrawServicePlot(LogScale): draws ShownSpectrum and recomputes PeakWindowCounts.
     virtual void DrawServicePlot() = 0;
     virtual void ShowCountLabels(const QString& timeText, const QString& countsText) = 0;
-    virtual void SetCommandEnabled(int index, bool enabled) = 0;
+    virtual void SetCommandEnabled(Command command, bool enabled) = 0;
 };
 
 // The screen a count runs for. The service panel's plot and labels are always updated; a target

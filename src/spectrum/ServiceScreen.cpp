@@ -59,11 +59,12 @@ void ServiceScreen::Open() {
         state.mca.Fwhm = 50;
     view_.ShowPanel();
     const bool connected = inst.McaConnected != 0;
-    for (int index : {12, 14, 15, 16, 17})
-        view_.SetCommandEnabled(index, connected);
+    for (Command command : {Command::ControlStart, Command::Calibration, Command::ControlStop,
+                            Command::SpectrumExport, Command::InfoHw})
+        view_.SetCommandEnabled(command, connected);
     if (connected && inst.McaState == 0) {
-        view_.SetCommandEnabled(12, true);
-        view_.SetCommandEnabled(15, false);
+        view_.SetCommandEnabled(Command::ControlStart, true);
+        view_.SetCommandEnabled(Command::ControlStop, false);
     }
 }
 

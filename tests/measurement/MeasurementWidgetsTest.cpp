@@ -267,7 +267,7 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
              Press(w, "tla1");
          }},
     });
-    window.dispatch(9);
+    window.dispatch(Command::MeasurementStart);
 
     EXPECT_TRUE(script->done());
     EXPECT_TRUE(script->unexpected.isEmpty()) << script->unexpected.join(u',').toStdString();
@@ -283,8 +283,8 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     EXPECT_EQ(q.value(0).toInt(), 1);
     EXPECT_EQ(q.value(1).toInt(), state.measurement.CurrentResult.ID);
     EXPECT_EQ(q.value(2).toString(), u8(" Pertechnetát"));
-    EXPECT_TRUE(window.commandButton(9)->isEnabled());
-    EXPECT_TRUE(window.commandButton(8)->isEnabled());
+    EXPECT_TRUE(window.commandButton(Command::MeasurementStart)->isEnabled());
+    EXPECT_TRUE(window.commandButton(Command::MeasurementCancel)->isEnabled());
     EXPECT_TRUE(window.toolbar()->isEnabled());
     EXPECT_TRUE(window.mcaSwitch()->isEnabled());
     EXPECT_EQ(merP->findChild<QLabel*>(QStringLiteral("Label2_17"))->text(),

@@ -10,8 +10,8 @@ protected:
         KitRegisterFixture::SetUp();
         AddKit(1, "MAA", 10);
         Open();
-        reg.Command(7);
-        reg.Command(3); // a new kit: empty fields, keyboard shown
+        reg.Run(Command::KitSelect);
+        reg.Run(Command::KitStartOrNew); // a new kit: empty fields, keyboard shown
     }
     // Puts text into a field with the keys themselves.
     void Fill(int field, const QString& text) {

@@ -39,11 +39,11 @@ protected:
         panel->EnterListMode();
     }
 
-    QPushButton* button(int index) const { return window->commandButton(index); }
-    void Press(int index) {
-        ASSERT_TRUE(button(index)->isVisible()) << index;
-        ASSERT_TRUE(button(index)->isEnabled()) << index;
-        QTest::mouseClick(button(index), Qt::LeftButton);
+    QPushButton* button(Command command) const { return window->commandButton(command); }
+    void Press(Command command) {
+        ASSERT_TRUE(button(command)->isVisible()) << Commands::Index(command);
+        ASSERT_TRUE(button(command)->isEnabled()) << Commands::Index(command);
+        QTest::mouseClick(button(command), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
     QComboBox* list(const char* name) const {
@@ -59,9 +59,10 @@ protected:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     }
     void AddKit(const QString& name, int method, const QString& limit) {
-        Press(3); // "Nový"
+        Press(Command::KitStartOrNew); // "Nový"
         EXPECT_TRUE(window->panel(MainWindow::Panel::klav)->isVisible());
-        EXPECT_FALSE(button(11)->isEnabled()); // the tool bar waits until the kit is saved
+        EXPECT_FALSE(button(Command::KitMeasurement)
+                         ->isEnabled()); // the tool bar waits until the kit is saved
         QTest::keyClicks(panel->field(0), name);
         QComboBox* methods = list("Combo3");
         ASSERT_TRUE(methods->isEnabled());
@@ -69,10 +70,10 @@ protected:
             QTest::keyClick(methods, Qt::Key_Down);
         QTest::mouseClick(panel->field(2), Qt::LeftButton);
         QTest::keyClicks(panel->field(2), limit);
-        Press(4); // "Ulož"
-        EXPECT_FALSE(button(4)->isEnabled());
+        Press(Command::KitSave); // "Ulož"
+        EXPECT_FALSE(button(Command::KitSave)->isEnabled());
         EXPECT_FALSE(window->panel(MainWindow::Panel::klav)->isVisible());
-        EXPECT_TRUE(button(11)->isEnabled());
+        EXPECT_TRUE(button(Command::KitMeasurement)->isEnabled());
     }
     QString Stored() {
         QStringList out;
@@ -92,17 +93,17 @@ protected:
 };
 
 TEST_F(KitRegisterPanelTest, WorkerAddsReordersDeletesAndStartsKits) {
-    EXPECT_EQ(button(3)->text(), "Start");
-    EXPECT_EQ(button(7)->text(), "Vyber");
-    EXPECT_FALSE(button(4)->isVisible());
+    EXPECT_EQ(button(Command::KitStartOrNew)->text(), "Start");
+    EXPECT_EQ(button(Command::KitSelect)->text(), "Vyber");
+    EXPECT_FALSE(button(Command::KitSave)->isVisible());
     EXPECT_EQ(panel->grid()->model()->rowCount(), 9);
 
     dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
-    Press(7);
+    Press(Command::KitSelect);
     EXPECT_EQ(beeps, (std::vector<std::pair<int, int>>{{200, 100}, {50, 100}}));
     EXPECT_FALSE(panel->grid()->isVisible());
-    EXPECT_EQ(button(3)->text(), "Nový");
-    EXPECT_EQ(button(7)->text(), "Výběr");
+    EXPECT_EQ(button(Command::KitStartOrNew)->text(), "Nový");
+    EXPECT_EQ(button(Command::KitSelect)->text(), "Výběr");
 
     AddKit("MAA", 1, "95.5");
     AddKit("DTPA", 3, "90,5");
@@ -110,7 +111,7 @@ TEST_F(KitRegisterPanelTest, WorkerAddsReordersDeletesAndStartsKits) {
     EXPECT_EQ(Stored(), "1:MAA:1:95.5 2:DTPA:3:90.5 3:mibi:10:92");
     EXPECT_EQ(window->findChild<QLabel*>("Label2_21")->text(), "Ostatní hydrofilní nečistoty :");
 
-    Press(7); // "Výběr": the grid again
+    Press(Command::KitSelect); // "Výběr": the grid again
     ASSERT_TRUE(panel->grid()->isVisible());
     EXPECT_EQ(panel->grid()->model()->rowCount(), 3);
     EXPECT_FALSE(panel->field(2)->isVisible());
@@ -122,16 +123,16 @@ TEST_F(KitRegisterPanelTest, WorkerAddsReordersDeletesAndStartsKits) {
 
     QTest::mouseClick(panel->grid()->viewport(), Qt::LeftButton, {},
                       panel->grid()->visualRect(Cell(2, 1)).center());
-    Press(7);
+    Press(Command::KitSelect);
     EXPECT_EQ(panel->field(0)->text(), "DTPA");
     dialogs.expectPrompt(1, "Název : DTPA ?");
-    Press(6);
+    Press(Command::KitDelete);
     EXPECT_EQ(Stored(), "1:mibi:10:92 3:MAA:1:95.5");
 
-    Press(7);
+    Press(Command::KitSelect);
     QTest::mouseClick(panel->grid()->viewport(), Qt::LeftButton, {},
                       panel->grid()->visualRect(Cell(2, 1)).center());
-    Press(3); // "Start"
+    Press(Command::KitStartOrNew); // "Start"
     QWidget* merP = window->panel(MainWindow::Panel::Mer_P);
     EXPECT_TRUE(merP->isVisible());
     EXPECT_FALSE(window->panel(MainWindow::Panel::Hlavni)->isVisible());
@@ -148,13 +149,13 @@ TEST_F(KitRegisterPanelTest, RightsDecideByTheCaptionShown) {
     panel->EnterListMode();
     state.shell.Users[0].Rights = "0111"; // may edit kits, may not measure
     dialogs.expect(FakeDialogs::Kind::NoRights);
-    Press(3);
+    Press(Command::KitStartOrNew);
     EXPECT_FALSE(window->panel(MainWindow::Panel::Mer_P)->isVisible());
-    Press(7);
-    Press(3); // "Nový" is allowed
-    EXPECT_EQ(button(3)->text(), "Storno");
-    Press(3);
-    EXPECT_EQ(button(3)->text(), "Nový");
+    Press(Command::KitSelect);
+    Press(Command::KitStartOrNew); // "Nový" is allowed
+    EXPECT_EQ(button(Command::KitStartOrNew)->text(), "Storno");
+    Press(Command::KitStartOrNew);
+    EXPECT_EQ(button(Command::KitStartOrNew)->text(), "Nový");
 }
 
 TEST_F(KitRegisterPanelTest, HardwareKeysAndCopy) {
@@ -175,8 +176,8 @@ TEST_F(KitRegisterPanelTest, HardwareKeysAndCopy) {
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(KitTable(data1).Find(1)->kit.Nazev_Kitu, "DTPA");
 
-    Press(7);
-    Press(5); // "Změň"
+    Press(Command::KitSelect);
+    Press(Command::KitChange); // "Změň"
     QLineEdit* name = panel->field(0);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Backspace);
@@ -187,6 +188,6 @@ TEST_F(KitRegisterPanelTest, HardwareKeysAndCopy) {
     EXPECT_EQ(state.shell.ActiveKitField, 1);
     QTest::keyClicks(panel->field(3), "x7");
     EXPECT_EQ(panel->field(3)->text(), "07");
-    Press(4);
+    Press(Command::KitSave);
     EXPECT_EQ(KitTable(data1).Find(2)->kit.Nazev_Kitu, "MAř");
 }

@@ -65,8 +65,8 @@ TEST_F(KitRegisterTest, ModesFollowTheStateTable) {
         SCOPED_TRACE(step);
         EXPECT_EQ(reg.mode(), e.mode);
         QStringList captions, enabled;
-        for (int i = 3; i <= 7; ++i) {
-            const auto& b = reg.button(i);
+        for (Command command : KitRegister::Buttons) {
+            const auto& b = reg.button(command);
             captions << (b.visible ? b.caption : "-");
             enabled << (b.visible ? (b.enabled ? "1" : "0") : "-");
         }
@@ -84,24 +84,24 @@ TEST_F(KitRegisterTest, ModesFollowTheStateTable) {
     const Expect editing{Mode::Editing, "Storno Ulož Změň Vymaž Výběr", "11001", true, 0};
 
     check(list, "start-up");
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     check(detail, "Vyber");
-    reg.Command(3);
+    reg.Run(Command::KitStartOrNew);
     check(editing, "Nový");
-    reg.Command(3);
+    reg.Run(Command::KitStartOrNew);
     check(detail, "Storno");
-    reg.Command(5);
+    reg.Run(Command::KitChange);
     check(editing, "Změň");
-    reg.Command(4);
+    reg.Run(Command::KitSave);
     check(detail, "Ulož");
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     check(list, "Výběr");
 }
 
 TEST_F(KitRegisterTest, SaveStoresNonameZerosAndDecimalCommaOrPoint) {
     Open();
     dialogs.expectPrompt(1, "Metodu nelze identifikovat."); // empty register: no kit chosen
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     const struct {
         QString name; // typed with the on-screen keys
         QString limits[4];
@@ -116,13 +116,13 @@ TEST_F(KitRegisterTest, SaveStoresNonameZerosAndDecimalCommaOrPoint) {
     int expectedId = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedName.toStdString());
-        reg.Command(3); // "Nový"
+        reg.Run(Command::KitStartOrNew); // "Nový"
         ASSERT_EQ(reg.mode(), Mode::Editing);
         EXPECT_EQ(state.kits.NewRecordId, ++expectedId);
         Type(0, c.name);
         for (int f = 0; f < 4; ++f)
             Type(2 + f, c.limits[f]);
-        reg.Command(4); // "Ulož"
+        reg.Run(Command::KitSave); // "Ulož"
         ASSERT_EQ(reg.mode(), Mode::Detail);
         const auto row = table.Find(expectedId);
         ASSERT_TRUE(row);
@@ -141,13 +141,13 @@ TEST_F(KitRegisterTest, ChangeShowsTheStoredKitInTheWorkersDecimalsAndKeepsItsNu
     AddKit(2, "DTPA", 5, 2, 95.5f, 2.5f);
     Open();
     Choose(2);
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     EXPECT_EQ(reg.field(2), "95,5");
-    reg.Command(5); // "Změň"
+    reg.Run(Command::KitChange); // "Změň"
     ASSERT_EQ(reg.mode(), Mode::Editing);
     reg.KitFieldKeyPress(0, OnScreenKeys::Back);
     reg.NuclideChosen(1);
-    reg.Command(4);
+    reg.Run(Command::KitSave);
     EXPECT_EQ(Stored(), "1:MAA 2:DTP");
     const auto row = table.Find(2);
     ASSERT_TRUE(row);
@@ -158,13 +158,13 @@ TEST_F(KitRegisterTest, ChangeStartsFromTheStoredKitNotFromACancelledEdit) {
     AddKit(1, "MAA", 3, 0, 95, 2);
     Open();
     Choose(1);
-    reg.Command(7);
-    reg.Command(3); // "Nový" empties the fields and sets the method list to "?"
-    reg.Command(3); // "Storno"
-    reg.Command(5); // "Změň"
+    reg.Run(Command::KitSelect);
+    reg.Run(Command::KitStartOrNew); // "Nový" empties the fields and sets the method list to "?"
+    reg.Run(Command::KitStartOrNew); // "Storno"
+    reg.Run(Command::KitChange);     // "Změň"
     EXPECT_EQ(reg.field(0), "MAA");
     EXPECT_EQ(reg.methodIndex(), 3);
-    reg.Command(4);
+    reg.Run(Command::KitSave);
     EXPECT_EQ(table.Find(1)->kit, (KitRecord{1, "MAA", 3, 95, 2, 0, 0, 0}));
 }
 
@@ -174,9 +174,9 @@ TEST_F(KitRegisterTest, ChangeWithoutAChosenKitGivesTheNotice) {
     reg.GridCellEntered(5, 1); // a "?" row
     EXPECT_EQ(state.kits.SelectedKit.ID, 0);
     dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     dialogs.expectPrompt(1, " \r\nPozor, nemáte vybraný žádný záznam ke změně !");
-    reg.Command(5);
+    reg.Run(Command::KitChange);
     EXPECT_EQ(dialogs.seen.back().promptSpec.title, "Editace záznamu KITU");
     EXPECT_EQ(dialogs.seen.back().promptSpec.button1LeftTwips, 2280);
     EXPECT_EQ(reg.mode(), Mode::Detail);
@@ -228,26 +228,26 @@ TEST_F(KitRegisterTest, DeletingTheLastKitDisablesChangeAndDelete) {
     AddKit(2, "DTPA");
     Open();
     Choose(2);
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     dialogs.expectPrompt(2, "Název : DTPA ?");
-    reg.Command(6); // "Ne"
+    reg.Run(Command::KitDelete); // "Ne"
     EXPECT_EQ(Stored(), "1:MAA 2:DTPA");
     EXPECT_EQ(dialogs.seen.back().promptSpec.title, "Zrušení záznamu KITU z databáze");
 
     dialogs.expectPrompt(1, "Chcete zrušit záznam KITU\r\nNázev : DTPA ?");
-    reg.Command(6);
+    reg.Run(Command::KitDelete);
     EXPECT_EQ(Stored(), "1:MAA");
-    EXPECT_TRUE(reg.button(5).enabled);
+    EXPECT_TRUE(reg.button(Command::KitChange).enabled);
     EXPECT_EQ(state.kits.SelectedKit.ID, 0);
 
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     Choose(1);
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     dialogs.expectPrompt(1, "Název : MAA ?");
-    reg.Command(6);
+    reg.Run(Command::KitDelete);
     EXPECT_EQ(Stored(), "");
-    EXPECT_FALSE(reg.button(5).enabled);
-    EXPECT_FALSE(reg.button(6).enabled);
+    EXPECT_FALSE(reg.button(Command::KitChange).enabled);
+    EXPECT_FALSE(reg.button(Command::KitDelete).enabled);
     for (int f = 0; f < KitRegister::FieldCount; ++f)
         EXPECT_TRUE(reg.field(f).isEmpty());
 }
@@ -255,14 +255,14 @@ TEST_F(KitRegisterTest, DeletingTheLastKitDisablesChangeAndDelete) {
 TEST_F(KitRegisterTest, LeavingTheDetailViewDropsAPendingNewKit) {
     AddKit(1, "MAA");
     Open();
-    reg.Command(7);
-    reg.Command(3);
+    reg.Run(Command::KitSelect);
+    reg.Run(Command::KitStartOrNew);
     Type(0, "NEW");
-    reg.Command(7); // "Výběr"
+    reg.Run(Command::KitSelect); // "Výběr"
     EXPECT_EQ(reg.mode(), Mode::List);
     EXPECT_FALSE(host.keyboard);
     EXPECT_EQ(host.toolbar, 1);
-    reg.Command(4); // a stray "Ulož" has nothing to store
+    reg.Run(Command::KitSave); // a stray "Ulož" has nothing to store
     EXPECT_EQ(Stored(), "1:MAA");
 }
 
@@ -273,11 +273,11 @@ TEST_F(KitRegisterTest, StartHandsTheKitToTheMeasurementPanel) {
 
     Choose(1);
     host.calls.clear();
-    reg.Command(3);
+    reg.Run(Command::KitStartOrNew);
     EXPECT_FALSE(host.calls.contains("open Mer_P"));
 
     Choose(2);
-    reg.Command(3);
+    reg.Run(Command::KitStartOrNew);
     EXPECT_TRUE(host.calls.contains("open Mer_P"));
     const auto& labels = reg.measurementLabels();
     EXPECT_EQ(labels.Label3[0], " MAA");
@@ -295,11 +295,11 @@ TEST_F(KitRegisterTest, StartReadsTheKitAgain) {
     Open();
     Choose(1);
     ASSERT_TRUE(data1.exec("UPDATE Kit SET Cistota = 90"));
-    reg.Command(3);
+    reg.Run(Command::KitStartOrNew);
     EXPECT_EQ(reg.measurementLabels().Label3[3], "90");
     ASSERT_TRUE(data1.exec("DELETE FROM Kit"));
     host.calls.clear();
-    reg.Command(3);
+    reg.Run(Command::KitStartOrNew);
     EXPECT_FALSE(host.calls.contains("open Mer_P")); // a deleted kit is not measured
 }
 
@@ -309,14 +309,14 @@ TEST_F(KitRegisterTest, EmptyRegister) {
     reg.GridCellEntered(1, 1);
     EXPECT_EQ(state.kits.SelectedKit.ID, 0);
     dialogs.expectPrompt(1, "\r\n\r\nMetodu nelze identifikovat.");
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     EXPECT_EQ(dialogs.seen.back().promptSpec.title, "Pozor");
     EXPECT_FALSE(dialogs.seen.back().promptSpec.button2Visible);
     EXPECT_EQ(host.calls.filter("beep"), QStringList({"beep 200/100", "beep 50/100"}));
     for (int r = 1; r <= 4; ++r)
         EXPECT_FALSE(reg.parameterRow(r).visible);
-    EXPECT_FALSE(reg.button(5).enabled);
-    reg.Command(3);
+    EXPECT_FALSE(reg.button(Command::KitChange).enabled);
+    reg.Run(Command::KitStartOrNew);
     EXPECT_EQ(state.kits.NewRecordId, 1);
 }
 
@@ -348,8 +348,8 @@ TEST_F(KitRegisterTest, ParameterRowsForEveryMethod) {
     };
     AddKit(1, "MAA");
     Open();
-    reg.Command(7);
-    reg.Command(3); // editing: the method list is open
+    reg.Run(Command::KitSelect);
+    reg.Run(Command::KitStartOrNew); // editing: the method list is open
     for (const auto& c : cases) {
         reg.MethodChosen(10); // every row shown before
         reg.MethodChosen(c.method);
@@ -376,9 +376,9 @@ TEST_F(KitRegisterTest, ARegisterWhoseFileCouldNotBeOpenedIsEmptyAndSaysSoOnNew)
     EXPECT_EQ(reg.grid().gridRows(), 9);
     EXPECT_EQ(reg.grid().cell(1, 0), "?");
     dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
-    reg.Command(7);
+    reg.Run(Command::KitSelect);
     dialogs.expectMessage("Databáze kitů není k dispozici.");
-    reg.Command(3);
+    reg.Run(Command::KitStartOrNew);
     EXPECT_EQ(reg.mode(), Mode::Detail);
     EXPECT_FALSE(host.keyboard);
 }
@@ -386,12 +386,12 @@ TEST_F(KitRegisterTest, ARegisterWhoseFileCouldNotBeOpenedIsEmptyAndSaysSoOnNew)
 TEST_F(KitRegisterTest, DeleteOnARowWithoutANumberTakesTheKitShownInTheFields) {
     Open();
     dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
-    reg.Command(7);
-    reg.Command(3);
+    reg.Run(Command::KitSelect);
+    reg.Run(Command::KitStartOrNew);
     Type(0, "NEW");
-    reg.Command(4); // saved as kit 1; the grid's current row is still a "?" row
+    reg.Run(Command::KitSave); // saved as kit 1; the grid's current row is still a "?" row
     EXPECT_EQ(reg.grid().cell(reg.currentRow(), 0), "?");
     dialogs.expectPrompt(1, "Název : NEW ?");
-    reg.Command(6);
+    reg.Run(Command::KitDelete);
     EXPECT_EQ(Stored(), "");
 }

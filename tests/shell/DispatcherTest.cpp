@@ -22,22 +22,30 @@ struct DispatcherFixture : ShellFixture {
     DispatcherFixture() {
         MainWindow& w = app->mainWindow();
         // Stand-ins for the panel buttons of the other screens, each command counting its runs.
-        for (int index : {3, 4, 5, 6, 7, 9, 12, 14, 15, 16, 17, 20, 21, 22, 23, 24}) {
-            w.addCommandButton(index, w.panel(MainWindow::Panel::Hlavni), QStringLiteral("b"),
+        for (Command command : PanelCommands) {
+            w.addCommandButton(command, w.panel(MainWindow::Panel::Hlavni), QStringLiteral("b"),
                                QString(), QRect(0, 0, 10, 10));
-            w.setCommand(index, [this, index] { ++runs[index]; });
+            w.setCommand(command, [this, command] { ++runs[command]; });
         }
-        w.commandButton(3)->setText(QStringLiteral("Start"));
-        w.setCommand(0, [this] { ++runs[0]; });
-        w.setCommand(2, [this] { ++runs[2]; });
+        w.commandButton(Command::KitStartOrNew)->setText(QStringLiteral("Start"));
+        w.setCommand(Command::Exit, [this] { ++runs[Command::Exit]; });
+        w.setCommand(Command::ServiceMca, [this] { ++runs[Command::ServiceMca]; });
         w.show();
     }
-    void press(int index) {
-        QPushButton* b = app->mainWindow().commandButton(index);
-        ASSERT_NE(b, nullptr) << index;
+    void press(Command command) {
+        QPushButton* b = app->mainWindow().commandButton(command);
+        ASSERT_NE(b, nullptr) << Commands::Index(command);
         b->click();
     }
-    std::map<int, int> runs;
+    // Stand-ins for the panel buttons of the other screens.
+    static constexpr Command PanelCommands[] = {
+        Command::KitStartOrNew,      Command::KitSave,      Command::KitChange,
+        Command::KitDelete,          Command::KitSelect,    Command::MeasurementStart,
+        Command::ControlStart,       Command::Calibration,  Command::ControlStop,
+        Command::SpectrumExport,     Command::InfoHw,       Command::ResultInfo,
+        Command::ResultSelect,       Command::ResultDelete, Command::ResultPrint,
+        Command::RepeatedMeasurement};
+    std::map<Command, int> runs;
 };
 
 } // namespace
@@ -45,15 +53,19 @@ struct DispatcherFixture : ShellFixture {
 TEST(Dispatcher, BeforeLoginOnlyHelpAndLoginWork) {
     DispatcherFixture f;
     f.writeUsers({"Novák", "1111"});
-    const int refused[] = {0, 2, 3, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24};
-    for (size_t i = 0; i < std::size(refused); ++i)
+    std::vector<Command> refused;
+    for (Command command : Commands::All)
+        if (command != Command::Help && command != Command::Login &&
+            command != Command::MeasurementCancel)
+            refused.push_back(command);
+    for (size_t i = 0; i < refused.size(); ++i)
         f.dialogs->expect(FakeDialogs::Kind::NoRights);
-    for (int index : {0, 2, 3, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24})
-        f.press(index);
+    for (Command command : refused)
+        f.press(command);
     EXPECT_TRUE(f.runs.empty());
     EXPECT_TRUE(f.dialogs->allAnswered());
 
-    f.press(10); // help: no MANUAL.chm, so a beep
+    f.press(Command::Help); // help: no MANUAL.chm, so a beep
     ASSERT_EQ(f.beeps.size(), 1u);
     EXPECT_EQ(f.beeps[0], std::make_pair(200, 100));
 
@@ -68,20 +80,29 @@ TEST(Dispatcher, RightsMaskDecidesAndTheCaptionOfButtonThreeCounts) {
     f.loginAs(0);
     EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 1);
 
-    f.press(3); // "Start" allowed by position 1
-    EXPECT_EQ(f.runs[3], 1);
-    f.app->mainWindow().commandButton(3)->setText(QStringLiteral("Nový"));
-    const int refused[] = {3, 4, 5, 6, 2, 14, 17};
+    f.press(Command::KitStartOrNew); // "Start" allowed by position 1
+    EXPECT_EQ(f.runs[Command::KitStartOrNew], 1);
+    f.app->mainWindow().commandButton(Command::KitStartOrNew)->setText(QStringLiteral("Nový"));
+    const Command refused[] = {Command::KitStartOrNew, Command::KitSave,    Command::KitChange,
+                               Command::KitDelete,     Command::ServiceMca, Command::Calibration,
+                               Command::InfoHw};
     for (size_t i = 0; i < std::size(refused); ++i)
         f.dialogs->expect(FakeDialogs::Kind::NoRights);
-    for (int index : refused)
-        f.press(index);
-    EXPECT_EQ(f.runs[3], 1);
-    EXPECT_EQ(f.runs.count(4) + f.runs.count(2) + f.runs.count(14), 0u);
-    for (int index : {0, 7, 9, 12, 15, 16, 20, 21, 22, 23, 24})
-        f.press(index);
-    for (int index : {0, 7, 9, 12, 15, 16, 20, 21, 22, 23, 24})
-        EXPECT_EQ(f.runs[index], 1) << index;
+    for (Command command : refused)
+        f.press(command);
+    EXPECT_EQ(f.runs[Command::KitStartOrNew], 1);
+    EXPECT_EQ(f.runs.count(Command::KitSave) + f.runs.count(Command::ServiceMca) +
+                  f.runs.count(Command::Calibration),
+              0u);
+    const Command allowed[] = {
+        Command::Exit,         Command::KitSelect,          Command::MeasurementStart,
+        Command::ControlStart, Command::ControlStop,        Command::SpectrumExport,
+        Command::ResultInfo,   Command::ResultSelect,       Command::ResultDelete,
+        Command::ResultPrint,  Command::RepeatedMeasurement};
+    for (Command command : allowed)
+        f.press(command);
+    for (Command command : allowed)
+        EXPECT_EQ(f.runs[command], 1) << Commands::Index(command);
     EXPECT_TRUE(f.dialogs->allAnswered());
 }
 
@@ -93,20 +114,20 @@ TEST(Dispatcher, PanelCommandsShowOnePanelAndTheCommonEndingEnablesTheToolbar) {
     int loads = 0;
     f.app->hooks().LoadTodaysResults = [&] { ++loads; };
 
-    f.press(19);
-    f.press(19); // pressed again: the list is loaded anew, not hidden
+    f.press(Command::Results);
+    f.press(Command::Results); // pressed again: the list is loaded anew, not hidden
     EXPECT_EQ(loads, 2);
     EXPECT_TRUE(w.panel(MainWindow::Panel::Vys_list)->isVisible());
     EXPECT_FALSE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
 
     w.toolbar()->setEnabled(false);
     w.SetToolbarEnabled(0);
-    EXPECT_FALSE(w.commandButton(18)->isEnabled());
+    EXPECT_FALSE(w.commandButton(Command::Login)->isEnabled());
     w.SetToolbarEnabled(7); // any other value does nothing
-    EXPECT_FALSE(w.commandButton(18)->isEnabled());
-    w.dispatch(11); // its own button is disabled with the rest of the tool bar
+    EXPECT_FALSE(w.commandButton(Command::Login)->isEnabled());
+    w.dispatch(Command::KitMeasurement); // its own button is disabled with the rest of the tool bar
     EXPECT_TRUE(w.toolbar()->isEnabled());
-    EXPECT_TRUE(w.commandButton(18)->isEnabled());
+    EXPECT_TRUE(w.commandButton(Command::Login)->isEnabled());
     EXPECT_TRUE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
     EXPECT_FALSE(w.panel(MainWindow::Panel::Vys_list)->isVisible());
 }
@@ -121,11 +142,11 @@ TEST(Dispatcher, StornoOfTheMeasurementPanelReturnsToTheRegister) {
     // The register's caption of a parameter row lives in its own panel.
     auto* label = new QLabel(QStringLiteral("[%]"), w.panel(MainWindow::Panel::Hlavni));
     label->setObjectName(QStringLiteral("Label2_18"));
-    w.addCommandButton(8, w.panel(MainWindow::Panel::Mer_P), QStringLiteral("Storno"), QString(),
-                       QRect(0, 0, 10, 10));
+    w.addCommandButton(Command::MeasurementCancel, w.panel(MainWindow::Panel::Mer_P),
+                       QStringLiteral("Storno"), QString(), QRect(0, 0, 10, 10));
     w.panel(MainWindow::Panel::Hlavni)->hide();
     w.panel(MainWindow::Panel::Mer_P)->show();
-    f.press(8);
+    f.press(Command::MeasurementCancel);
     EXPECT_FALSE(w.panel(MainWindow::Panel::Mer_P)->isVisible());
     EXPECT_TRUE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
     EXPECT_TRUE(field->isHidden());
@@ -136,7 +157,7 @@ TEST(Dispatcher, HelpOpensNoViewerWithoutManualAndRunsTheUpgrade) {
     DispatcherFixture f;
     int upgrades = 0;
     f.app->hooks().UpgradeDatabases = [&] { ++upgrades; };
-    f.press(10);
+    f.press(Command::Help);
     EXPECT_EQ(upgrades, 1);
     EXPECT_EQ(f.beeps.size(), 1u);
 }
@@ -155,7 +176,7 @@ TEST(Login, FirstLoginSetsThePinThenWrongPinIsRefusedAndRightPinLogsIn) {
             ASSERT_NE(dialog, nullptr);
             drive(dialog);
         });
-        w.commandButton(18)->click();
+        w.commandButton(Command::Login)->click();
     };
     auto type = [](LoginDialog* d, const char* digits) {
         for (const char* c = digits; *c; ++c)
@@ -221,7 +242,7 @@ TEST(Login, EscapeIsStorno) {
         ASSERT_NE(dialog, nullptr);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    f.app->mainWindow().commandButton(18)->click();
+    f.app->mainWindow().commandButton(Command::Login)->click();
     EXPECT_EQ(f.app->state().shell.PromptResult, 2);
     EXPECT_TRUE(f.app->mainWindow().panel(MainWindow::Panel::Hlavni)->isVisible());
     EXPECT_EQ(f.app->mainWindow().userNameBox()->palette().color(QPalette::Base),
@@ -238,7 +259,7 @@ TEST(Login, EmptyUserTableLogsNobodyIn) {
         EXPECT_TRUE(dialog->isVisible());
         dialog->pressStorno();
     });
-    f.app->mainWindow().commandButton(18)->click();
+    f.app->mainWindow().commandButton(Command::Login)->click();
     EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0);
     EXPECT_EQ(f.app->state().shell.CurrentUserName, QStringLiteral("Neznamy"));
 }
@@ -248,14 +269,14 @@ TEST(Dispatcher, ACommandThatStopsEarlyKeepsItsLocks) {
     f.app->state().shell.Users = {{QStringLiteral("Správce"), QStringLiteral("1111")}};
     f.loginAs(0);
     MainWindow& w = f.app->mainWindow();
-    w.setCommand(12, [&w] {
+    w.setCommand(Command::ControlStart, [&w] {
         w.toolbar()->setEnabled(false);
-        w.commandButton(12)->setEnabled(false);
+        w.commandButton(Command::ControlStart)->setEnabled(false);
         w.SkipCommonEnding();
     });
-    w.dispatch(12);
+    w.dispatch(Command::ControlStart);
     EXPECT_FALSE(w.toolbar()->isEnabled());
-    EXPECT_FALSE(w.commandButton(12)->isEnabled());
-    w.dispatch(11); // the next command ends normally again
+    EXPECT_FALSE(w.commandButton(Command::ControlStart)->isEnabled());
+    w.dispatch(Command::KitMeasurement); // the next command ends normally again
     EXPECT_TRUE(w.toolbar()->isEnabled());
 }

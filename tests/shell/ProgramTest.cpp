@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
+#include "app/Subsystems.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/Subsystems.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -33,8 +33,10 @@ TEST(Program, DemonstrationBuildStartsWithEverySubsystemInPlace) {
 
     MainWindow& w = f.app->mainWindow();
     EXPECT_NE(w.findChild<QTableView*>(QStringLiteral("Grid")), nullptr);
-    for (int index : {3, 7, 8, 9, 12, 15, 16, 17})
-        EXPECT_NE(w.commandButton(index), nullptr) << index;
+    for (Command command : {Command::KitStartOrNew, Command::KitSelect, Command::MeasurementCancel,
+                            Command::MeasurementStart, Command::ControlStart, Command::ControlStop,
+                            Command::SpectrumExport, Command::InfoHw})
+        EXPECT_NE(w.commandButton(command), nullptr) << Commands::Index(command);
     auto* nuclides = w.findChild<QComboBox*>(QStringLiteral("Combo2"));
     ASSERT_NE(nuclides, nullptr);
     EXPECT_EQ(nuclides->count(), 2);
@@ -45,8 +47,8 @@ TEST(Program, DemonstrationBuildStartsWithEverySubsystemInPlace) {
         f.app->state().shell.PromptResult = 1;
         return 0;
     };
-    w.commandButton(18)->click();
-    w.commandButton(2)->click();
+    w.commandButton(Command::Login)->click();
+    w.commandButton(Command::ServiceMca)->click();
     EXPECT_TRUE(w.panel(MainWindow::Panel::Graf_P)->isVisible());
-    EXPECT_TRUE(w.commandButton(12)->isEnabled());
+    EXPECT_TRUE(w.commandButton(Command::ControlStart)->isEnabled());
 }

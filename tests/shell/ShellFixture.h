@@ -3,6 +3,7 @@
 #include "FakeDialogs.h"
 #include "VirtualClock.h"
 
+#include "app/Subsystems.h"
 #include "core/TextFile.h"
 #include "shell/ui/Application.h"
 
@@ -27,7 +28,8 @@ struct ShellFixture {
             return fake;
         };
         options.fastPinHashing = true;
-        options.withSubsystems = withSubsystems;
+        if (withSubsystems)
+            options.wireSubsystems = Subsystems::Wiring();
         app = std::make_unique<Application>(std::move(options));
         app->hooks().Beep = [this](int hz, int ms) { beeps.push_back({hz, ms}); };
     }

@@ -12,7 +12,10 @@ std::vector<QString> After(const std::vector<QString>& texts, const QString& fro
     return it == texts.end() ? std::vector<QString>{} : std::vector<QString>(it + 1, texts.end());
 }
 
-const std::vector<int> LockedWhileCounting{0, 1, 2, 10, 11, 12, 13, 14, 16, 17, 18, 19};
+const std::vector<Command> LockedWhileCounting{
+    Command::Exit,         Command::ServiceMca,  Command::Help,           Command::KitMeasurement,
+    Command::ControlStart, Command::Calibration, Command::SpectrumExport, Command::InfoHw,
+    Command::Login,        Command::Results};
 
 } // namespace
 
@@ -41,8 +44,8 @@ TEST_F(AcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
               AcquisitionCycle::CountsLabel(state.instrument.PeakWindowCounts,
                                             state.instrument.TotalCounts));
     EXPECT_GT(state.instrument.PeakWindowCounts, 0);
-    EXPECT_TRUE(view.enabled[12]);
-    EXPECT_FALSE(view.enabled[15]);
+    EXPECT_TRUE(view.enabled[Command::ControlStart]);
+    EXPECT_FALSE(view.enabled[Command::ControlStop]);
     EXPECT_FALSE(state.instrument.CountRunning);
 }
 
@@ -52,8 +55,8 @@ TEST_F(AcquisitionCycleTest, DemonstrationWithoutStoredSpectrumEndsAsAFailedRead
     screen.acquisition().RunAcquisition();
     EXPECT_TRUE(dialogs.allAnswered());
     EXPECT_EQ(state.instrument.McaState, 0);
-    EXPECT_TRUE(view.enabled[12]);
-    EXPECT_FALSE(view.enabled[15]);
+    EXPECT_TRUE(view.enabled[Command::ControlStart]);
+    EXPECT_FALSE(view.enabled[Command::ControlStop]);
 }
 
 TEST_F(AcquisitionCycleTest, CountToTheEndReadsAndShowsTheFinalSpectrum) {
@@ -84,24 +87,24 @@ TEST_F(AcquisitionCycleTest, CountToTheEndReadsAndShowsTheFinalSpectrum) {
 
 TEST_F(AcquisitionCycleTest, StopInThePauseEndsAfterThePauseWithTheFinalRead) {
     state.mca.CountTime = 10;
-    std::map<int, bool> duringCount;
+    std::map<Command, bool> duringCount;
     clock.at(2.3, [&] {
         duringCount = view.enabled;
         screen.Stop();
     });
     screen.acquisition().RunAcquisition();
 
-    for (int index : LockedWhileCounting)
-        EXPECT_FALSE(duringCount[index]) << index;
-    EXPECT_TRUE(duringCount[15]);
+    for (Command command : LockedWhileCounting)
+        EXPECT_FALSE(duringCount[command]) << Commands::Index(command);
+    EXPECT_TRUE(duringCount[Command::ControlStop]);
     const auto afterStop = After(mca.texts(), QStringLiteral("CSP;0"));
     EXPECT_EQ(afterStop, std::vector<QString>{QStringLiteral("GXT;2,-1")});
     EXPECT_EQ(state.instrument.McaState, 0);
     EXPECT_EQ(state.instrument.ShownSpectrum[500], mca.Channel(500));
     EXPECT_GT(mca.Channel(500), 0);
-    for (int index : LockedWhileCounting)
-        EXPECT_TRUE(view.enabled[index]) << index;
-    EXPECT_FALSE(view.enabled[15]);
+    for (Command command : LockedWhileCounting)
+        EXPECT_TRUE(view.enabled[command]) << Commands::Index(command);
+    EXPECT_FALSE(view.enabled[Command::ControlStop]);
 }
 
 TEST_F(AcquisitionCycleTest, SilentMcaKeepsTheLoopPollingUntilStop) {
@@ -145,15 +148,15 @@ TEST_F(AcquisitionCycleTest, RefusedOrBusyStartLeavesTheButtonsLockedUntilStop) 
         screen.acquisition().RunAcquisition();
         EXPECT_EQ(mca.texts(), std::vector<QString>{QStringLiteral("CST;0;10")}) << c.answer;
         EXPECT_EQ(state.instrument.McaState, 0);
-        EXPECT_FALSE(view.enabled[12]);
-        EXPECT_FALSE(view.enabled[2]);
-        EXPECT_TRUE(view.enabled[15]);
+        EXPECT_FALSE(view.enabled[Command::ControlStart]);
+        EXPECT_FALSE(view.enabled[Command::ServiceMca]);
+        EXPECT_TRUE(view.enabled[Command::ControlStop]);
 
         dialogs.expect(FakeDialogs::Kind::Modeless, 1, QStringLiteral("Měření již NEprobíhá."));
         screen.Stop();
-        EXPECT_TRUE(view.enabled[12]);
-        EXPECT_TRUE(view.enabled[2]);
-        EXPECT_FALSE(view.enabled[15]);
+        EXPECT_TRUE(view.enabled[Command::ControlStart]);
+        EXPECT_TRUE(view.enabled[Command::ServiceMca]);
+        EXPECT_FALSE(view.enabled[Command::ControlStop]);
         EXPECT_TRUE(dialogs.allAnswered());
     }
 }
@@ -163,8 +166,8 @@ TEST_F(AcquisitionCycleTest, UnansweredStartTouchesNothing) {
     screen.acquisition().RunAcquisition();
     EXPECT_EQ(mca.texts(), std::vector<QString>{QStringLiteral("CST;0;10")});
     EXPECT_EQ(state.instrument.McaState, 1);
-    EXPECT_TRUE(view.enabled[12]);
-    EXPECT_TRUE(view.enabled[2]);
+    EXPECT_TRUE(view.enabled[Command::ControlStart]);
+    EXPECT_TRUE(view.enabled[Command::ServiceMca]);
 }
 
 TEST_F(AcquisitionCycleTest, SecondCountIsRefusedWhileOneRuns) {

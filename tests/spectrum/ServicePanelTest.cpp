@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(ServicePanelTest, ServisMcaOpensThePanelWithItsControls) {
-    window->dispatch(2);
+    window->dispatch(Command::ServiceMca);
     QFrame* grafP = window->panel(MainWindow::Panel::Graf_P);
     EXPECT_TRUE(grafP->isVisible());
     EXPECT_EQ(Find<QLineEdit>(QStringLiteral("Text1s_1"))->text(), QStringLiteral("750"));
@@ -83,7 +83,7 @@ TEST_F(ServicePanelTest, ServisMcaOpensThePanelWithItsControls) {
 }
 
 TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
-    window->dispatch(2);
+    window->dispatch(Command::ServiceMca);
     auto* hv = Find<QLineEdit>(QStringLiteral("Text1s_1"));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -117,7 +117,7 @@ TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum)
             out << qint32(200 * std::exp(-i / 300.0) +
                           900 * std::exp(-std::pow((i - 512) / 25.0, 2)));
     }
-    window->dispatch(2);
+    window->dispatch(Command::ServiceMca);
     Find<QComboBox>(QStringLiteral("Combo2"))->setCurrentIndex(1);
     Find<QLineEdit>(QStringLiteral("Text1s_5"))->setText(QStringLiteral("3"));
     clock.at(1.2, [&] {
@@ -126,7 +126,7 @@ TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum)
         EXPECT_FALSE(Find<QPushButton>(QStringLiteral("lvButtons_H1_2"))->isEnabled());
         EXPECT_TRUE(Find<QPushButton>(QStringLiteral("lvButtons_H1_24"))->isEnabled());
     });
-    window->dispatch(12);
+    window->dispatch(Command::ControlStart);
 
     EXPECT_EQ(Find<QLabel>(QStringLiteral("Label2_24"))->text(), QStringLiteral("Čas : 3 / 3"));
     EXPECT_EQ(Find<QLabel>(QStringLiteral("Label2_22"))->text(),

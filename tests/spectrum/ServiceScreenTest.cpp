@@ -45,14 +45,15 @@ TEST_F(ServiceScreenTest, OpeningFillsTheFieldsAndSetsTheButtons) {
         state.instrument.McaState = c.mcaState;
         state.mca.Fwhm = 0;
         state.mca.HighVoltage[1] = 812.5f;
-        view.enabled[24] = false;
+        view.enabled[Command::RepeatedMeasurement] = false;
         screen.Open();
         EXPECT_TRUE(view.panelShown);
-        EXPECT_EQ(view.enabled[12], c.start) << c.connected << c.mcaState;
-        EXPECT_EQ(view.enabled[15], c.stop) << c.connected << c.mcaState;
-        for (int index : {14, 16, 17})
-            EXPECT_EQ(view.enabled[index], c.others) << index;
-        EXPECT_FALSE(view.enabled[24]); // "Opak.měř." is not the panel's to switch
+        EXPECT_EQ(view.enabled[Command::ControlStart], c.start) << c.connected << c.mcaState;
+        EXPECT_EQ(view.enabled[Command::ControlStop], c.stop) << c.connected << c.mcaState;
+        for (Command command : {Command::Calibration, Command::SpectrumExport, Command::InfoHw})
+            EXPECT_EQ(view.enabled[command], c.others) << Commands::Index(command);
+        EXPECT_FALSE(
+            view.enabled[Command::RepeatedMeasurement]); // "Opak.měř." is not the panel's to switch
         EXPECT_EQ(state.mca.Fwhm, 50);
         const std::array<QString, 6> fields{QString(),
                                             QStringLiteral("812,5"),

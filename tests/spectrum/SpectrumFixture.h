@@ -122,8 +122,8 @@ private:
 class FakeServiceView final : public ServiceView {
 public:
     explicit FakeServiceView(AppState& state) : state_(state) {
-        for (int i = 0; i <= 24; ++i)
-            enabled[i] = true;
+        for (Command command : Commands::All)
+            enabled[command] = true;
     }
 
     void DrawServicePlot() override { plot.Draw(state_, state_.plot.LogScale); }
@@ -131,7 +131,7 @@ public:
         timeLabels.push_back(timeText);
         countLabels.push_back(countsText);
     }
-    void SetCommandEnabled(int index, bool on) override { enabled[index] = on; }
+    void SetCommandEnabled(Command command, bool on) override { enabled[command] = on; }
     void ShowPanel() override { panelShown = true; }
     QString FieldText(int field) const override { return fields[size_t(field)]; }
     void SetFieldText(int field, const QString& text) override { fields[size_t(field)] = text; }
@@ -147,7 +147,7 @@ public:
     SpectrumPlot plot{SpectrumPlot::Kind::Service};
     std::vector<QString> timeLabels;
     std::vector<QString> countLabels;
-    std::map<int, bool> enabled;
+    std::map<Command, bool> enabled;
     std::array<QString, 6> fields;
     bool panelShown = false;
     bool editing = false;

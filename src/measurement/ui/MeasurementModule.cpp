@@ -6,16 +6,16 @@
 #include "measurement/ResultStore.h"
 #include "measurement/ui/MeasurementPanel.h"
 #include "measurement/ui/MeasurementUi.h"
-#include "shell/ui/MainWindow.h"
+#include "ui/MainScreen.h"
 
-MeasurementModule::MeasurementModule(Services& services, MainWindow& window, McaLink& link,
+MeasurementModule::MeasurementModule(Services& services, MainScreen& window, McaLink& link,
                                      Database& data2)
     : instrument_(std::make_unique<LinkedInstrument>(link)),
       store_(std::make_unique<ResultStore>(data2)),
       panel_(new MeasurementPanel(window, services.state)),
       ui_(std::make_unique<MeasurementUi>(window, services.dialogs, *panel_)),
       sequence_(std::make_unique<MeasurementSequence>(services, *instrument_, *ui_, *store_)) {
-    window.setCommand(9, [this] { sequence_->StartMeasurement(); });
+    window.setCommand(Command::MeasurementStart, [this] { sequence_->StartMeasurement(); });
 }
 
 MeasurementModule::~MeasurementModule() = default;

@@ -4,7 +4,7 @@
 
 class Database;
 class LinkedInstrument;
-class MainWindow;
+class MainScreen;
 class McaLink;
 class MeasurementPanel;
 class MeasurementSequence;
@@ -16,7 +16,7 @@ struct Services;
 // command of its "Start" (lvButtons_H1(9)) and shows stored results for the results list.
 class MeasurementModule {
 public:
-    MeasurementModule(Services& services, MainWindow& window, McaLink& link, Database& data2);
+    MeasurementModule(Services& services, MainScreen& window, McaLink& link, Database& data2);
     ~MeasurementModule();
 
     // "Info" of the results list: CurrentResult in the window of its code.

@@ -2,8 +2,8 @@
 
 #include "core/AppState.h"
 #include "core/NumberText.h"
-#include "shell/ui/MainWindow.h"
 #include "spectrum/ui/MeasurementPlot.h"
+#include "ui/MainScreen.h"
 #include "ui/Screen.h"
 
 #include <QFontMetrics>
@@ -18,9 +18,9 @@ namespace {
 const QRect PlotRect(84, 84, 600, 220);
 }
 
-MeasurementPanel::MeasurementPanel(MainWindow& window, AppState& state)
-    : QObject(window.panel(MainWindow::Panel::Mer_P)), window_(window), state_(state),
-      merP_(window.panel(MainWindow::Panel::Mer_P)) {
+MeasurementPanel::MeasurementPanel(MainScreen& window, AppState& state)
+    : QObject(window.panel(MainScreen::Panel::Mer_P)), window_(window), state_(state),
+      merP_(window.panel(MainScreen::Panel::Mer_P)) {
     // The kit register fills these when a kit is started; whichever side comes first makes them.
     FindOrMakeLabel(QStringLiteral("Label3_0"), QRect(16, 8, 420, 30), 13, true);
     FindOrMakeLabel(QStringLiteral("Label3_2"), QRect(444, 8, 240, 30), 13, true);
@@ -57,13 +57,13 @@ MeasurementPanel::MeasurementPanel(MainWindow& window, AppState& state)
         small->setGeometry(x + 1, 404 + 6 + dy, 20, 14);
     }
 
-    if (!window_.commandButton(8))
-        window_.addCommandButton(8, merP_, QStringLiteral("Storno"),
+    if (!window_.commandButton(Command::MeasurementCancel))
+        window_.addCommandButton(Command::MeasurementCancel, merP_, QStringLiteral("Storno"),
                                  QStringLiteral("Ukončení práce s přístrojem"),
                                  QRect(400, 400, 130, 70));
     window_
-        .addCommandButton(9, merP_, QStringLiteral("Start"), QStringLiteral("Start měření"),
-                          QRect(544, 340, 150, 130))
+        .addCommandButton(Command::MeasurementStart, merP_, QStringLiteral("Start"),
+                          QStringLiteral("Start měření"), QRect(544, 340, 150, 130))
         ->setFont(Screen::UiFont(18, true));
 }
 
@@ -94,7 +94,7 @@ PanelTexts MeasurementPanel::Texts() const {
     t.necistota = TextOf(QStringLiteral("Label3_4"));
     t.par1 = TextOf(QStringLiteral("Label3_5"));
     t.par2 = TextOf(QStringLiteral("Label3_6"));
-    if (const auto* field = window_.findChild<QLineEdit*>(QStringLiteral("Text1s_1")))
+    if (const auto* field = window_.widget()->findChild<QLineEdit*>(QStringLiteral("Text1s_1")))
         t.serviceHighVoltage = field->text();
     return t;
 }
@@ -110,9 +110,9 @@ void MeasurementPanel::DrawMeasurementPlot() {
 }
 
 QPushButton* MeasurementPanel::startButton() const {
-    return window_.commandButton(9);
+    return window_.commandButton(Command::MeasurementStart);
 }
 
 QPushButton* MeasurementPanel::stornoButton() const {
-    return window_.commandButton(8);
+    return window_.commandButton(Command::MeasurementCancel);
 }

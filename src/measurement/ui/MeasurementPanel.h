@@ -6,7 +6,7 @@
 
 #include <map>
 
-class MainWindow;
+class MainScreen;
 class MeasurementPlot;
 class QFrame;
 class QLabel;
@@ -20,7 +20,7 @@ struct AppState;
 class MeasurementPanel final : public QObject {
     Q_OBJECT
 public:
-    MeasurementPanel(MainWindow& window, AppState& state);
+    MeasurementPanel(MainScreen& window, AppState& state);
 
     PanelTexts Texts() const;
     void SetLabel(int index, const QString& text);
@@ -34,7 +34,7 @@ private:
                             bool visible);
     QString TextOf(const QString& name) const;
 
-    MainWindow& window_;
+    MainScreen& window_;
     AppState& state_;
     QFrame* merP_ = nullptr;
     MeasurementPlot* plot_ = nullptr;

@@ -6,24 +6,24 @@
 #include "measurement/ui/MeasurementPanel.h"
 #include "measurement/ui/ResultDialog.h"
 #include "measurement/ui/SampleTimeDialog.h"
-#include "shell/ui/MainWindow.h"
+#include "ui/MainScreen.h"
 
 #include <QFrame>
 #include <QPushButton>
 
-MeasurementUi::MeasurementUi(MainWindow& window, Dialogs& dialogs, MeasurementPanel& panel)
+MeasurementUi::MeasurementUi(MainScreen& window, Dialogs& dialogs, MeasurementPanel& panel)
     : window_(window), dialogs_(dialogs), panel_(panel) {}
 
 MeasurementScreens::BackgroundAnswer MeasurementUi::AskBackground() {
-    BackgroundDialog dialog(&window_);
-    FormFrame::CentreOver(&dialog, &window_);
+    BackgroundDialog dialog(window_.widget());
+    FormFrame::CentreOver(&dialog, window_.widget());
     dialog.exec();
     return BackgroundAnswer{dialog.choice(), dialog.repetitions(), dialog.seconds()};
 }
 
 MeasurementScreens::SampleTimeAnswer MeasurementUi::AskSampleTime(int sampleTime) {
-    SampleTimeDialog dialog(sampleTime, &window_);
-    FormFrame::CentreOver(&dialog, &window_);
+    SampleTimeDialog dialog(sampleTime, window_.widget());
+    FormFrame::CentreOver(&dialog, window_.widget());
     dialog.exec();
     return SampleTimeAnswer{dialog.choice(), dialog.seconds()};
 }
@@ -37,7 +37,7 @@ void MeasurementUi::CloseCountingWindow() {
 }
 
 uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
-    ResultDialog dialog(presentation.window, &window_);
+    ResultDialog dialog(presentation.window, window_.widget());
     dialog.Apply(presentation);
     FormFrame::CentreOver(&dialog, nullptr);
     dialog.exec();
@@ -78,13 +78,13 @@ void MeasurementUi::SetToolbarPanelEnabled(bool enabled) {
 }
 
 void MeasurementUi::ShowKitRegister() {
-    window_.panel(MainWindow::Panel::Mer_P)->hide();
-    window_.panel(MainWindow::Panel::Hlavni)->show();
+    window_.panel(MainScreen::Panel::Mer_P)->hide();
+    window_.panel(MainScreen::Panel::Hlavni)->show();
 }
 
 void MeasurementUi::ServiceCountStopped() {
-    if (QPushButton* start = window_.commandButton(12))
+    if (QPushButton* start = window_.commandButton(Command::ControlStart))
         start->setEnabled(true);
-    if (QPushButton* stop = window_.commandButton(15))
+    if (QPushButton* stop = window_.commandButton(Command::ControlStop))
         stop->setEnabled(false);
 }

@@ -3,7 +3,7 @@
 #include "measurement/MeasurementScreens.h"
 
 class Dialogs;
-class MainWindow;
+class MainScreen;
 class MeasurementPanel;
 struct AppState;
 
@@ -11,7 +11,7 @@ struct AppState;
 // Form7, shown without waiting), the result windows and the measurement panel of Form1.
 class MeasurementUi final : public MeasurementScreens {
 public:
-    MeasurementUi(MainWindow& window, Dialogs& dialogs, MeasurementPanel& panel);
+    MeasurementUi(MainScreen& window, Dialogs& dialogs, MeasurementPanel& panel);
 
     BackgroundAnswer AskBackground() override;
     SampleTimeAnswer AskSampleTime(int sampleTime) override;
@@ -29,7 +29,7 @@ public:
     void ServiceCountStopped() override;
 
 private:
-    MainWindow& window_;
+    MainScreen& window_;
     Dialogs& dialogs_;
     MeasurementPanel& panel_;
 };

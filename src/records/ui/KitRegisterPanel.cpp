@@ -5,8 +5,8 @@
 #include "core/Services.h"
 #include "measurement/MethodCatalogue.h"
 #include "records/ui/MeasurementPanelLabels.h"
-#include "shell/ui/MainWindow.h"
 #include "ui/Beep.h"
+#include "ui/MainScreen.h"
 #include "ui/Screen.h"
 
 #include <QApplication>
@@ -51,8 +51,8 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& rect) {
 
 } // namespace
 
-KitRegisterPanel::KitRegisterPanel(MainWindow& mainWindow, Services& services, Database& kitDb)
-    : QObject(&mainWindow), mainWindow_(mainWindow), services_(services),
+KitRegisterPanel::KitRegisterPanel(MainScreen& mainWindow, Services& services, Database& kitDb)
+    : QObject(mainWindow.widget()), mainWindow_(mainWindow), services_(services),
       register_(std::make_unique<KitRegister>(services, kitDb, *this)), beep_(&::Beep) {
     Build();
     Refresh();
@@ -61,7 +61,7 @@ KitRegisterPanel::KitRegisterPanel(MainWindow& mainWindow, Services& services, D
 KitRegisterPanel::~KitRegisterPanel() = default;
 
 void KitRegisterPanel::Build() {
-    panel_ = mainWindow_.panel(MainWindow::Panel::Hlavni);
+    panel_ = mainWindow_.panel(MainScreen::Panel::Hlavni);
     fullHeight_ = panel_->height();
 
     grid_ = new QTableView(panel_);
@@ -157,22 +157,22 @@ void KitRegisterPanel::Build() {
     });
 
     const struct {
-        int index;
+        Command command;
         const char* caption;
         const char* toolTip;
         int top;
     } buttons[] = {
-        {7, "Vyber", "Výběr záznamu z databáze", 120},
-        {3, "Start", "Nový záznam", 840},
-        {4, "Ulož", "Uložení záznamu", 1560},
-        {5, "Změň", "Změda dat v záznamu", 2280},
-        {6, "Vymaž", "vymazání záznamu z databáze", 3000},
+        {Command::KitSelect, "Vyber", "Výběr záznamu z databáze", 120},
+        {Command::KitStartOrNew, "Start", "Nový záznam", 840},
+        {Command::KitSave, "Ulož", "Uložení záznamu", 1560},
+        {Command::KitChange, "Změň", "Změda dat v záznamu", 2280},
+        {Command::KitDelete, "Vymaž", "vymazání záznamu z databáze", 3000},
     };
     for (const auto& b : buttons) {
-        mainWindow_.addCommandButton(b.index, panel_, QString::fromUtf8(b.caption),
+        mainWindow_.addCommandButton(b.command, panel_, QString::fromUtf8(b.caption),
                                      QString::fromUtf8(b.toolTip),
                                      TwipsRect(8760, b.top, 1800, 600));
-        mainWindow_.setCommand(b.index, [this, index = b.index] { RunCommand(index); });
+        mainWindow_.setCommand(b.command, [this, command = b.command] { RunCommand(command); });
     }
 
     mainWindow_.setKitFields(fields_);
@@ -219,8 +219,8 @@ void KitRegisterPanel::KitFieldKeyPress(int field, int keyCode) {
     FocusActiveField();
 }
 
-void KitRegisterPanel::RunCommand(int index) {
-    register_->Command(index);
+void KitRegisterPanel::RunCommand(Command command) {
+    register_->Run(command);
     Refresh();
     // The dispatcher enables the pressed button when the command ends; the register's own
     // state ("Ulož" disabled after a save, "Vymaž" after the last kit went) is put back after it.
@@ -236,9 +236,9 @@ void KitRegisterPanel::Refresh() {
     syncing_ = true;
     const KitRegister& r = *register_;
 
-    for (int i = KitRegister::FirstButton; i <= KitRegister::LastButton; ++i) {
-        if (QPushButton* button = mainWindow_.commandButton(i)) {
-            const KitRegister::Button& b = r.button(i);
+    for (Command command : KitRegister::Buttons) {
+        if (QPushButton* button = mainWindow_.commandButton(command)) {
+            const KitRegister::Button& b = r.button(command);
             button->setText(b.caption);
             button->setVisible(b.visible);
             button->setEnabled(b.enabled);
@@ -294,7 +294,7 @@ void KitRegisterPanel::Refresh() {
 
     panel_->resize(panel_->width(), r.halfHeight() ? fullHeight_ / 2 : fullHeight_);
 
-    QWidget* merP = mainWindow_.panel(MainWindow::Panel::Mer_P);
+    QWidget* merP = mainWindow_.panel(MainScreen::Panel::Mer_P);
     const KitRegister::MeasurementLabels& labels = r.measurementLabels();
     for (int i = 0; i < int(labels.Label3.size()); ++i) {
         QLabel* label = MeasurementPanelLabels::Label3(merP, i);
@@ -426,28 +426,28 @@ void KitRegisterPanel::SetToolbarEnabled(int flag) {
 }
 
 void KitRegisterPanel::SetKeyboardVisible(bool visible) {
-    QWidget* klav = mainWindow_.panel(MainWindow::Panel::klav);
+    QWidget* klav = mainWindow_.panel(MainScreen::Panel::klav);
     klav->setVisible(visible);
     if (visible)
         klav->raise();
 }
 
 void KitRegisterPanel::HideMeasurementPanels() {
-    mainWindow_.panel(MainWindow::Panel::Mer_P)->hide();
-    mainWindow_.panel(MainWindow::Panel::Graf_P)->hide();
+    mainWindow_.panel(MainScreen::Panel::Mer_P)->hide();
+    mainWindow_.panel(MainScreen::Panel::Graf_P)->hide();
 }
 
 void KitRegisterPanel::ShowRegisterPanel() {
     panel_->show();
-    mainWindow_.panel(MainWindow::Panel::Graf_P)->hide();
-    mainWindow_.panel(MainWindow::Panel::Mer_P)->hide();
+    mainWindow_.panel(MainScreen::Panel::Graf_P)->hide();
+    mainWindow_.panel(MainScreen::Panel::Mer_P)->hide();
 }
 
 void KitRegisterPanel::OpenMeasurementPanel() {
     panel_->hide();
-    mainWindow_.panel(MainWindow::Panel::klav)->hide();
-    mainWindow_.panel(MainWindow::Panel::Graf_P)->hide();
-    QWidget* merP = mainWindow_.panel(MainWindow::Panel::Mer_P);
+    mainWindow_.panel(MainScreen::Panel::klav)->hide();
+    mainWindow_.panel(MainScreen::Panel::Graf_P)->hide();
+    QWidget* merP = mainWindow_.panel(MainScreen::Panel::Mer_P);
     merP->move(merP->x(), Twips(1080));
     merP->show();
     merP->raise();

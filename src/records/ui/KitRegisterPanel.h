@@ -10,7 +10,7 @@
 #include <memory>
 
 class Database;
-class MainWindow;
+class MainScreen;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -25,7 +25,7 @@ struct Services;
 class KitRegisterPanel final : public QObject, public KitRegisterHost {
     Q_OBJECT
 public:
-    KitRegisterPanel(MainWindow& mainWindow, Services& services, Database& kitDb);
+    KitRegisterPanel(MainScreen& mainWindow, Services& services, Database& kitDb);
     ~KitRegisterPanel() override;
 
     // Start-up: fill the grid (step 12), the register's start state (steps 13-16), the nuclide
@@ -61,13 +61,13 @@ protected:
 
 private:
     void Build();
-    void RunCommand(int index);
+    void RunCommand(Command command);
     void Refresh();
     void FocusActiveField();
     bool GridKey(QKeyEvent* key);
     bool FieldKey(int field, QKeyEvent* key);
 
-    MainWindow& mainWindow_;
+    MainScreen& mainWindow_;
     Services& services_;
     std::unique_ptr<KitRegister> register_;
     QWidget* panel_ = nullptr;

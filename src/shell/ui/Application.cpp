@@ -2,13 +2,11 @@
 
 #include "core/Clock.h"
 #include "core/RealClock.h"
-#include "instrument/RealSerialPort.h"
 #include "shell/DataTables.h"
 #include "shell/PinStore.h"
 #include "shell/ui/LoginDialog.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Splash.h"
-#include "shell/ui/Subsystems.h"
 #include "shell/ui/WidgetDialogs.h"
 #include "ui/Beep.h"
 #include "ui/Screen.h"
@@ -60,12 +58,8 @@ Application::Application(Options options) {
     if (auto* widgetDialogs = dynamic_cast<WidgetDialogs*>(dialogs_.get()))
         widgetDialogs->setOwner(mainWindow_.get());
     registerShellCommands();
-    if (options.withSubsystems) {
-        SerialPortFactory ports = options.portFactory
-                                      ? std::move(options.portFactory)
-                                      : RealSerialPort::Factory(options.programFolder);
-        subsystems_ = std::make_unique<Subsystems>(*this, std::move(ports));
-    }
+    if (options.wireSubsystems)
+        subsystems_ = options.wireSubsystems(*this);
 }
 
 Application::~Application() = default;
@@ -78,11 +72,11 @@ void Application::step(const QString& name, const std::function<void()>& hook) {
 
 void Application::registerShellCommands() {
     MainWindow& w = *mainWindow_;
-    w.setCommand(11, [this] { ShowKitMeasurement(); });
-    w.setCommand(8, [this] { CancelMeasurementPanel(); });
-    w.setCommand(10, [this] { Help(); });
-    w.setCommand(18, [this] { Login(); });
-    w.setCommand(19, [this] { ShowResults(); });
+    w.setCommand(Command::KitMeasurement, [this] { ShowKitMeasurement(); });
+    w.setCommand(Command::MeasurementCancel, [this] { CancelMeasurementPanel(); });
+    w.setCommand(Command::Help, [this] { Help(); });
+    w.setCommand(Command::Login, [this] { Login(); });
+    w.setCommand(Command::Results, [this] { ShowResults(); });
 }
 
 void Application::StartUp() {

@@ -4,7 +4,6 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
-#include "instrument/SerialPort.h"
 
 #include <QString>
 
@@ -15,7 +14,13 @@
 class MainWindow;
 class PinStore;
 class Splash;
-class Subsystems;
+
+// The other subsystems, as the composition root (app/Subsystems) wires them into the main window
+// and the hooks. The application keeps them until after the main window that shows them is gone.
+class WiredSubsystems {
+public:
+    virtual ~WiredSubsystems() = default;
+};
 
 // Steps of start-up and commands that other subsystems carry out. Each does nothing until the
 // subsystem that owns it is wired in.
@@ -50,10 +55,9 @@ public:
         std::unique_ptr<Clock> clock;                                     // default: real time
         std::function<std::unique_ptr<Dialogs>(ShellState&)> makeDialogs; // default: widgets
         bool fastPinHashing = false;                                      // tests only
-        // The instrument link, databases and screens of the other subsystems; a shell test
-        // leaves them out and sets the hooks itself.
-        bool withSubsystems = false;
-        SerialPortFactory portFactory; // default: the real serial ports of the port map
+        // Wires in the instrument link, databases and screens of the other subsystems once the
+        // main window exists; a shell test leaves it empty and sets the hooks itself.
+        std::function<std::unique_ptr<WiredSubsystems>(Application&)> wireSubsystems;
     };
 
     explicit Application(Options options);
@@ -69,17 +73,17 @@ public:
     MainWindow& mainWindow() { return *mainWindow_; }
     PinStore& pins() { return *pins_; }
     ShellHooks& hooks() { return hooks_; }
-    Subsystems* subsystems() { return subsystems_.get(); }
+    WiredSubsystems* subsystems() { return subsystems_.get(); }
     Splash* splash() const { return splash_.get(); }
     // Names of the start-up steps in the order they ran (for the start-up's own checks).
     const std::vector<QString>& trace() const { return trace_; }
 
     // Shell commands of the dispatcher.
-    void ShowKitMeasurement();     // 11
-    void CancelMeasurementPanel(); // 8
-    void Help();                   // 10
-    void Login();                  // 18
-    void ShowResults();            // 19
+    void ShowKitMeasurement();     // Command::KitMeasurement
+    void CancelMeasurementPanel(); // Command::MeasurementCancel
+    void Help();                   // Command::Help
+    void Login();                  // Command::Login
+    void ShowResults();            // Command::Results
 
 private:
     void step(const QString& name, const std::function<void()>& hook);
@@ -94,7 +98,7 @@ private:
     std::unique_ptr<StatusLine> statusProxy_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<PinStore> pins_;
-    std::unique_ptr<Subsystems> subsystems_; // destroyed after the main window that shows them
+    std::unique_ptr<WiredSubsystems> subsystems_; // destroyed after the main window showing them
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<Splash> splash_;
     ShellHooks hooks_;

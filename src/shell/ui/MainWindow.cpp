@@ -187,13 +187,13 @@ void MainWindow::buildWorkArea() {
     panels_[size_t(Panel::Mer_P)]->resize(Twips(10700), Twips(7500));
 }
 
-QPushButton* MainWindow::makeToolButton(int index, const QString& toolTip, int topTwips) {
+QPushButton* MainWindow::makeToolButton(Command command, const QString& toolTip, int topTwips) {
     const int size = 855;
-    QPushButton* button = Buttons::MakeRound(toolbar_, QStringLiteral("lvButtons_H1_%1").arg(index),
-                                             ToolIcons::ForCommand(index),
-                                             TwipsRect(60, topTwips, size, size), toolTip);
-    connect(button, &QPushButton::clicked, this, [this, index] { dispatch(index); });
-    buttons_[index] = button;
+    QPushButton* button =
+        Buttons::MakeRound(toolbar_, Commands::ButtonName(command), ToolIcons::ForCommand(command),
+                           TwipsRect(60, topTwips, size, size), toolTip);
+    connect(button, &QPushButton::clicked, this, [this, command] { dispatch(command); });
+    buttons_[command] = button;
     return button;
 }
 
@@ -201,12 +201,12 @@ void MainWindow::buildToolbar() {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("Picture1"));
     toolbar_->setGeometry(TwipsRect(11000, 1160, 975, 7935));
-    makeToolButton(11, QStringLiteral("Měření kitu"), 0);
-    makeToolButton(2, QStringLiteral("Servis MCA"), 1000);
-    makeToolButton(10, QStringLiteral("Zobrazení nápovědy"), 2000);
-    makeToolButton(18, QStringLiteral("Zadání uživatele"), 3000);
-    makeToolButton(19, QStringLiteral("Výsledky měření"), 4000);
-    makeToolButton(0, QStringLiteral("Ukončení práce s programem"), 6540);
+    makeToolButton(Command::KitMeasurement, QStringLiteral("Měření kitu"), 0);
+    makeToolButton(Command::ServiceMca, QStringLiteral("Servis MCA"), 1000);
+    makeToolButton(Command::Help, QStringLiteral("Zobrazení nápovědy"), 2000);
+    makeToolButton(Command::Login, QStringLiteral("Zadání uživatele"), 3000);
+    makeToolButton(Command::Results, QStringLiteral("Výsledky měření"), 4000);
+    makeToolButton(Command::Exit, QStringLiteral("Ukončení práce s programem"), 6540);
 }
 
 QFrame* MainWindow::panel(Panel which) const {
@@ -220,37 +220,38 @@ void MainWindow::hideWorkPanels() {
     panel(Panel::Graf_P)->hide();
 }
 
-QPushButton* MainWindow::addCommandButton(int index, QWidget* parent, const QString& caption,
+QPushButton* MainWindow::addCommandButton(Command command, QWidget* parent, const QString& caption,
                                           const QString& toolTip, const QRect& geometryPx) {
-    QPushButton* button = Buttons::Make(parent, QStringLiteral("lvButtons_H1_%1").arg(index),
-                                        caption, geometryPx, toolTip);
-    connect(button, &QPushButton::clicked, this, [this, index] { dispatch(index); });
-    buttons_[index] = button;
+    QPushButton* button =
+        Buttons::Make(parent, Commands::ButtonName(command), caption, geometryPx, toolTip);
+    connect(button, &QPushButton::clicked, this, [this, command] { dispatch(command); });
+    buttons_[command] = button;
     return button;
 }
 
-QPushButton* MainWindow::commandButton(int index) const {
-    const auto it = buttons_.find(index);
+QPushButton* MainWindow::commandButton(Command command) const {
+    const auto it = buttons_.find(command);
     return it == buttons_.end() ? nullptr : it->second;
 }
 
-void MainWindow::setCommand(int index, std::function<void()> command) {
-    commands_[index] = std::move(command);
+void MainWindow::setCommand(Command command, std::function<void()> run) {
+    commands_[command] = std::move(run);
 }
 
-void MainWindow::dispatch(int index) {
-    // Access gate: the caption of button 3 decides which right guards it.
-    const QPushButton* button3 = commandButton(3);
+void MainWindow::dispatch(Command command) {
+    // Access gate: the caption of the kit register's "Start"/"Nový" decides which right guards it.
+    const QPushButton* button3 = commandButton(Command::KitStartOrNew);
     const QString caption3 = button3 ? button3->text() : QString();
-    if (!AccessRights::Allowed(state_.shell, index, caption3)) {
+    if (!AccessRights::Allowed(state_.shell, command, caption3)) {
         dialogs_.NoRights();
         return;
     }
-    if (index == 11 || index == 2 || index == 18 || index == 19)
+    if (command == Command::KitMeasurement || command == Command::ServiceMca ||
+        command == Command::Login || command == Command::Results)
         hideWorkPanels();
 
     skipCommonEnding_ = false;
-    const auto it = commands_.find(index);
+    const auto it = commands_.find(command);
     if (it != commands_.end() && it->second) {
         try {
             it->second();
@@ -267,15 +268,15 @@ void MainWindow::dispatch(int index) {
     }
     // Common ending.
     toolbar_->setEnabled(true);
-    if (QPushButton* pressed = commandButton(index))
+    if (QPushButton* pressed = commandButton(command))
         pressed->setEnabled(true);
 }
 
 void MainWindow::SetToolbarEnabled(int flag) {
     if (flag != 0 && flag != 1)
         return;
-    for (int index : {0, 2, 10, 11, 18, 19})
-        if (QPushButton* button = commandButton(index))
+    for (Command command : Commands::Toolbar)
+        if (QPushButton* button = commandButton(command))
             button->setEnabled(flag == 1);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/Command.h"
 #include "core/Dialogs.h"
+#include "ui/MainScreen.h"
 
 #include <QWidget>
 
@@ -20,42 +22,37 @@ struct AppState;
 // Form1: the 800 x 600 main window. A title area, a work area showing one of four panels, the tool
 // bar on the right and the status line at the bottom. Every command button is an element of
 // lvButtons_H1; a click goes to the dispatcher, which checks access, switches panels and runs the
-// command registered for the index by the subsystem that owns it.
-class MainWindow final : public QWidget, public StatusLine {
+// command registered for the button by the subsystem that owns it.
+class MainWindow final : public QWidget, public MainScreen, public StatusLine {
     Q_OBJECT
 public:
-    enum class Panel { Hlavni, Mer_P, Graf_P, Vys_list, klav };
-
     MainWindow(AppState& state, Clock& clock, Dialogs& dialogs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    QFrame* panel(Panel which) const;
+    QWidget* widget() override { return this; }
+    QFrame* panel(Panel which) const override;
     void hideWorkPanels(); // Hlavni, Vys_list, Mer_P and Graf_P
 
-    // Creates lvButtons_H1(index) on the given parent (a panel); its click goes to the dispatcher.
-    QPushButton* addCommandButton(int index, QWidget* parent, const QString& caption,
-                                  const QString& toolTip, const QRect& geometryPx);
-    QPushButton* commandButton(int index) const;
-    // The command run by the dispatcher for the index, after the access gate.
-    void setCommand(int index, std::function<void()> command);
-    // The command dispatcher: a click on lvButtons_H1(index).
-    void dispatch(int index);
-    // Called by a command that stopped early: the dispatcher then leaves the tool bar and the
-    // pressed button as the command left them.
-    void SkipCommonEnding() { skipCommonEnding_ = true; }
+    QPushButton* addCommandButton(Command command, QWidget* parent, const QString& caption,
+                                  const QString& toolTip, const QRect& geometryPx) override;
+    QPushButton* commandButton(Command command) const override;
+    void setCommand(Command command, std::function<void()> run) override;
+    // The command dispatcher: a click on the command's button.
+    void dispatch(Command command);
+    void SkipCommonEnding() override { skipCommonEnding_ = true; }
 
-    // Enables (1) or disables (0) the tool-bar buttons 0, 2, 10, 11, 18 and 19.
-    void SetToolbarEnabled(int flag);
-    QWidget* toolbar() const; // Picture1
+    // Enables (1) or disables (0) the tool-bar buttons (Commands::Toolbar).
+    void SetToolbarEnabled(int flag) override;
+    QWidget* toolbar() const override; // Picture1
 
     void ShowStatusMessage(const QString& text, int seconds) override;
     QLabel* statusLine() const; // Label11
 
-    QLineEdit* userNameBox() const; // Text2
-    QPushButton* mcaSwitch() const; // MCA12
-    QLabel* clockLabel() const;     // Cas_R
-    // The six kit fields Text1(0..5) that the one-second timer paints (owned by the kit register).
-    void setKitFields(const std::array<QLineEdit*, 6>& fields);
+    QLineEdit* userNameBox() const;          // Text2
+    QPushButton* mcaSwitch() const override; // MCA12
+    QLabel* clockLabel() const;              // Cas_R
+    // The kit fields are owned by the kit register.
+    void setKitFields(const std::array<QLineEdit*, 6>& fields) override;
     // Runs the one-second timer's work once (clock text, kit field colours).
     void tickClock();
 
@@ -66,13 +63,13 @@ private:
     void buildTitleArea();
     void buildWorkArea();
     void buildToolbar();
-    QPushButton* makeToolButton(int index, const QString& toolTip, int topTwips);
+    QPushButton* makeToolButton(Command command, const QString& toolTip, int topTwips);
 
     AppState& state_;
     Clock& clock_;
     Dialogs& dialogs_;
-    std::map<int, QPushButton*> buttons_;
-    std::map<int, std::function<void()>> commands_;
+    std::map<Command, QPushButton*> buttons_;
+    std::map<Command, std::function<void()>> commands_;
     std::array<QFrame*, 5> panels_{};
     std::array<QLineEdit*, 6> kitFields_{};
     QWidget* toolbar_ = nullptr;

@@ -69,28 +69,28 @@ void DrawResults(QPainter& p) {
 
 } // namespace
 
-QIcon ForCommand(int index) {
+QIcon ForCommand(Command command) {
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    switch (index) {
-    case 0:
+    switch (command) {
+    case Command::Exit:
         DrawExit(p);
         break;
-    case 2:
+    case Command::ServiceMca:
         DrawService(p);
         break;
-    case 10:
+    case Command::Help:
         DrawHelp(p);
         break;
-    case 11:
+    case Command::KitMeasurement:
         DrawKit(p);
         break;
-    case 18:
+    case Command::Login:
         DrawUser(p);
         break;
-    case 19:
+    case Command::Results:
         DrawResults(p);
         break;
     default:

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/Command.h"
+
 #include <QIcon>
 #include <QPixmap>
 
 // Pictures of the tool-bar buttons and the logo, drawn by the program itself.
 namespace ToolIcons {
-QIcon ForCommand(int index); // 0 exit, 2 service, 10 help, 11 kit measurement, 18 login, 19 results
+QIcon ForCommand(Command command); // the tool-bar commands; other commands get an empty picture
 QPixmap Logo(int size);
 } // namespace ToolIcons

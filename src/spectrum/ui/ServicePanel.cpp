@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
-#include "shell/ui/MainWindow.h"
 #include "spectrum/PlotMath.h"
 #include "spectrum/ui/PlotView.h"
 #include "ui/Screen.h"
@@ -74,27 +73,27 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
 
 } // namespace
 
-ServicePanel::ServicePanel(MainWindow& window, Services& services, McaLink& link)
+ServicePanel::ServicePanel(MainScreen& window, Services& services, McaLink& link)
     : window_(window), services_(services), plot_(SpectrumPlot::Kind::Service, PlotRect.size()),
       screen_(services, link, *this) {
     Build();
-    window_.setCommand(2, [this] { screen_.Open(); });
+    window_.setCommand(Command::ServiceMca, [this] { screen_.Open(); });
     // A refused start and a stop without a count lock their buttons on purpose: the dispatcher
     // must not unlock them again.
-    auto keepLocks = [this](int index) {
-        if (!window_.commandButton(index)->isEnabled())
+    auto keepLocks = [this](Command command) {
+        if (!window_.commandButton(command)->isEnabled())
             window_.SkipCommonEnding();
     };
-    window_.setCommand(12, [this, keepLocks] {
+    window_.setCommand(Command::ControlStart, [this, keepLocks] {
         screen_.Start();
-        keepLocks(12);
+        keepLocks(Command::ControlStart);
     });
-    window_.setCommand(15, [this, keepLocks] {
+    window_.setCommand(Command::ControlStop, [this, keepLocks] {
         screen_.Stop();
-        keepLocks(15);
+        keepLocks(Command::ControlStop);
     });
-    window_.setCommand(16, [this] { screen_.ExportSpectrum(); });
-    window_.setCommand(17, [this] { screen_.InfoHw(); });
+    window_.setCommand(Command::SpectrumExport, [this] { screen_.ExportSpectrum(); });
+    window_.setCommand(Command::InfoHw, [this] { screen_.InfoHw(); });
 }
 
 ServicePanel::~ServicePanel() {
@@ -103,7 +102,7 @@ ServicePanel::~ServicePanel() {
 }
 
 void ServicePanel::Build() {
-    panel_ = window_.panel(MainWindow::Panel::Graf_P);
+    panel_ = window_.panel(MainScreen::Panel::Graf_P);
     fullHeight_ = panel_->height();
     BuildFields();
     BuildButtons();
@@ -181,25 +180,25 @@ void ServicePanel::BuildFields() {
 
 void ServicePanel::BuildButtons() {
     struct ButtonLayout {
-        int index;
+        Command command;
         const char* caption;
         const char* toolTip;
         int column;
         int row;
     };
     const ButtonLayout buttons[] = {
-        {12, "Start", "Start kontrolního měření", 0, 0},
-        {15, "Stop", "Start kontrolního měření", 1, 0},
-        {17, "Info HW", "Informace o nastavení MCA", 2, 0},
-        {14, "Kalibrace", "Automatická kalibrace pomocí zářiče", 0, 1},
-        {16, "Spektrum", "Přečtení spektra z MCA a uložení do souboru", 1, 1},
-        {24, "Opak.měř.", "Automatická kalibrace pomocí zářiče", 2, 1},
+        {Command::ControlStart, "Start", "Start kontrolního měření", 0, 0},
+        {Command::ControlStop, "Stop", "Start kontrolního měření", 1, 0},
+        {Command::InfoHw, "Info HW", "Informace o nastavení MCA", 2, 0},
+        {Command::Calibration, "Kalibrace", "Automatická kalibrace pomocí zářiče", 0, 1},
+        {Command::SpectrumExport, "Spektrum", "Přečtení spektra z MCA a uložení do souboru", 1, 1},
+        {Command::RepeatedMeasurement, "Opak.měř.", "Automatická kalibrace pomocí zářiče", 2, 1},
     };
     for (const ButtonLayout& s : buttons) {
         QPushButton* button = window_.addCommandButton(
-            s.index, panel_, QString::fromUtf8(s.caption), QString::fromUtf8(s.toolTip),
+            s.command, panel_, QString::fromUtf8(s.caption), QString::fromUtf8(s.toolTip),
             QRect(400 + s.column * 100, 8 + s.row * 48, 94, 42));
-        if (s.index == 15)
+        if (s.command == Command::ControlStop)
             button->setEnabled(false);
     }
     timeLabel_ = MakeLabel(panel_, QStringLiteral("Label2_24"), QStringLiteral("Čas[s] = 0/0"),
@@ -299,14 +298,14 @@ void ServicePanel::ShowCountLabels(const QString& timeText, const QString& count
     countsLabel_->setText(countsText);
 }
 
-void ServicePanel::SetCommandEnabled(int index, bool enabled) {
-    if (QPushButton* button = window_.commandButton(index))
+void ServicePanel::SetCommandEnabled(Command command, bool enabled) {
+    if (QPushButton* button = window_.commandButton(command))
         button->setEnabled(enabled);
 }
 
 void ServicePanel::ShowPanel() {
-    window_.panel(MainWindow::Panel::Hlavni)->hide();
-    window_.panel(MainWindow::Panel::Mer_P)->hide();
+    window_.panel(MainScreen::Panel::Hlavni)->hide();
+    window_.panel(MainScreen::Panel::Mer_P)->hide();
     panel_->show();
 }
 
@@ -333,7 +332,7 @@ void ServicePanel::SetEditingLayout(bool editing, int field) {
     for (int i = 1; i <= 5; ++i)
         Screen::SetBackground(fields_[size_t(i)],
                               editing && i == field ? QColor(255, 255, 0) : QColor(Qt::white));
-    QFrame* keyboard = window_.panel(MainWindow::Panel::klav);
+    QFrame* keyboard = window_.panel(MainScreen::Panel::klav);
     keyboard->setVisible(editing);
     if (editing)
         keyboard->raise();
@@ -346,7 +345,7 @@ void ServicePanel::SetToolbarEnabled(int flag) {
 void ServicePanel::OpenHardwareLog() {
     if (hardwareLog_)
         hardwareLog_->close();
-    auto* dialog = new QDialog(&window_, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    auto* dialog = new QDialog(window_.widget(), Qt::Dialog | Qt::WindowStaysOnTopHint);
     dialog->setObjectName(QStringLiteral("HardwareLog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Informace o nastavení MCA"));

@@ -3,13 +3,13 @@
 #include "spectrum/ServiceScreen.h"
 #include "spectrum/ServiceView.h"
 #include "spectrum/SpectrumPlot.h"
+#include "ui/MainScreen.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <array>
 
-class MainWindow;
 class McaLink;
 class PlotView;
 class QCheckBox;
@@ -30,7 +30,7 @@ struct Services;
 class ServicePanel final : public QObject, public ServiceView {
     Q_OBJECT
 public:
-    ServicePanel(MainWindow& window, Services& services, McaLink& link);
+    ServicePanel(MainScreen& window, Services& services, McaLink& link);
     ~ServicePanel() override;
 
     ServiceScreen& screen() { return screen_; }
@@ -44,7 +44,7 @@ public:
     // ServiceView
     void DrawServicePlot() override;
     void ShowCountLabels(const QString& timeText, const QString& countsText) override;
-    void SetCommandEnabled(int index, bool enabled) override;
+    void SetCommandEnabled(Command command, bool enabled) override;
     void ShowPanel() override;
     QString FieldText(int field) const override;
     void SetFieldText(int field, const QString& text) override;
@@ -66,7 +66,7 @@ private:
     void MoveCursorLine();
     int FieldIndexOf(QObject* object) const;
 
-    MainWindow& window_;
+    MainScreen& window_;
     Services& services_;
     SpectrumPlot plot_;
     ServiceScreen screen_;

@@ -2,23 +2,28 @@
 
 #include "instrument/SerialPort.h"
 #include "records/Database.h"
+#include "shell/ui/Application.h"
 
 #include <memory>
 
-class Application;
 class KitRegisterPanel;
 class McaLink;
 class MeasurementModule;
 class ServicePanel;
 
-// The subsystems of the running program, wired into the shell's start-up steps and commands:
-// the instrument link, the two databases, the kit register, the service screen and the kit
-// measurement. Both programs build the same set;
+// The composition root: the subsystems of the running program, wired into the shell's start-up
+// steps, its commands and the main window's panels: the instrument link, the two databases, the
+// kit register, the service screen and the kit measurement. Both programs build the same set;
 // only DemoMode differs.
-class Subsystems {
+class Subsystems final : public WiredSubsystems {
 public:
     Subsystems(Application& app, SerialPortFactory portFactory);
-    ~Subsystems();
+    ~Subsystems() override;
+
+    // For Application::Options::wireSubsystems; without a factory, the real serial ports of the
+    // port map in the program folder.
+    static std::function<std::unique_ptr<WiredSubsystems>(Application&)>
+    Wiring(SerialPortFactory portFactory = {});
 
     McaLink& link() { return *link_; }
     Database& kitDatabase() { return data1_; }

@@ -1,5 +1,6 @@
-#include "shell/ui/TavorinApp.h"
+#include "app/TavorinApp.h"
 
+#include "app/Subsystems.h"
 #include "shell/ui/Application.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ int Run(int demoMode) {
     Application::Options options;
     options.demoMode = demoMode;
     options.programFolder = QCoreApplication::applicationDirPath();
-    options.withSubsystems = true;
+    options.wireSubsystems = Subsystems::Wiring();
     Application app(std::move(options));
     app.StartUp();
     return QApplication::exec();

@@ -1,7 +1,8 @@
-#include "shell/ui/Subsystems.h"
+#include "app/Subsystems.h"
 
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
+#include "instrument/RealSerialPort.h"
 #include "measurement/MethodCatalogue.h"
 #include "measurement/ui/MeasurementModule.h"
 #include "records/DatabaseFiles.h"
@@ -21,8 +22,7 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     kits_ = new KitRegisterPanel(window, services, data1_);
     service_ = std::make_unique<ServicePanel>(window, services, *link_);
     kits_->setBeep(hooks.Beep);
-    // The measurement panel builds "Start" (9) and "Storno" (8); "Storno" stays the shell's
-    // command.
+    // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
     measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
 
     hooks.FillMethodNames = [&services] {
@@ -52,3 +52,14 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
 }
 
 Subsystems::~Subsystems() = default;
+
+std::function<std::unique_ptr<WiredSubsystems>(Application&)>
+Subsystems::Wiring(SerialPortFactory portFactory) {
+    return [portFactory = std::move(portFactory)](Application& app) mutable {
+        SerialPortFactory ports = portFactory
+                                      ? std::move(portFactory)
+                                      : RealSerialPort::Factory(app.services().programFolder);
+        return std::unique_ptr<WiredSubsystems>(
+            std::make_unique<Subsystems>(app, std::move(ports)));
+    };
+}
