@@ -1,5 +1,7 @@
 #include "app/Subsystems.h"
 
+#include "archive/ResultsSelection.h"
+#include "archive/ui/ResultsPanel.h"
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
@@ -24,6 +26,19 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     kits_->setBeep(hooks.Beep);
     // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
     measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
+
+    // The results archive: the list shows stored results in the result windows and offers the
+    // kit names of the register's grid in its selection dialog.
+    results_ = new ResultsPanel(
+        window, services, data2_, [this](int code) { measurement_->ShowStoredResult(code); },
+        [this] {
+            const KitGridModel& grid = kits_->logic().grid();
+            std::vector<QStringList> rows;
+            for (int r = 1; r <= grid.gridRows(); ++r)
+                rows.push_back({grid.cell(r, 0), grid.cell(r, 1)});
+            return ResultsSelection::KitNamesOfGrid(rows);
+        });
+    hooks.LoadTodaysResults = [this] { results_->LoadToday(); };
 
     hooks.FillMethodNames = [&services] {
         services.state.MethodNames = MethodCatalogue::MethodNames();

@@ -9,12 +9,13 @@
 class KitRegisterPanel;
 class McaLink;
 class MeasurementModule;
+class ResultsPanel;
 class ServicePanel;
 
 // The composition root: the subsystems of the running program, wired into the shell's start-up
 // steps, its commands and the main window's panels: the instrument link, the two databases, the
-// kit register, the service screen and the kit measurement. Both programs build the same set;
-// only DemoMode differs.
+// kit register, the service screen, the kit measurement and the results archive. Both programs
+// build the same set; only DemoMode differs.
 class Subsystems final : public WiredSubsystems {
 public:
     Subsystems(Application& app, SerialPortFactory portFactory);
@@ -31,6 +32,7 @@ public:
     KitRegisterPanel& kits() { return *kits_; }
     MeasurementModule& measurement() { return *measurement_; }
     ServicePanel& service() { return *service_; }
+    ResultsPanel& results() { return *results_; }
 
 private:
     Application& app_;
@@ -40,4 +42,5 @@ private:
     std::unique_ptr<ServicePanel> service_; // before the link it talks through
     KitRegisterPanel* kits_ = nullptr;      // owned by the main window
     std::unique_ptr<MeasurementModule> measurement_;
+    ResultsPanel* results_ = nullptr; // owned by the main window
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// Where the results report draws: landscape pages in millimetres from the top left corner of the
+// printable area. The printer's implementation paints on a QPrinter; tests record the calls.
+// Every call returns false when that step failed; error() then says why. A call after a failed
+// step or after endJob() starts a new print job.
+class ReportPainter {
+public:
+    virtual ~ReportPainter() = default;
+
+    // The first page of a job (the job begins) or the next page.
+    virtual bool newPage() = 0;
+    virtual bool setFont(bool bold, double points) = 0;
+    virtual bool setColour(const QColor& colour) = 0;
+    virtual bool setLineWidth(int dots) = 0; // printer dots
+    // Text placed by its top left corner.
+    virtual bool text(double xMm, double yMm, const QString& text) = 0;
+    // A rectangle filled with the colour; one of zero width or height is a line.
+    virtual bool fillRect(double x1Mm, double y1Mm, double x2Mm, double y2Mm) = 0;
+    // The outline of a rectangle, in the line width.
+    virtual bool frame(double x1Mm, double y1Mm, double x2Mm, double y2Mm) = 0;
+    // Ends the job and sends it.
+    virtual bool endJob() = 0;
+
+    virtual QString error() const = 0;
+};

@@ -1,0 +1,278 @@
+#include "archive/ResultsGridModel.h"
+
+#include "core/NumberText.h"
+#include "records/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString ErrorText(const QSqlQuery& query) {
+    const QString text = query.lastError().text().trimmed();
+    return text.isEmpty() ? QStringLiteral("neznámá chyba databáze") : text;
+}
+
+void Bind(QSqlQuery& query, const QVariantList& values) {
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+}
+
+QString DateSeparator(const QLocale& locale) {
+    const QString sample = locale.toString(QDate(2001, 11, 22), QLocale::ShortFormat);
+    for (QChar c : sample)
+        if (!c.isDigit() && !c.isSpace())
+            return QString(c);
+    return QStringLiteral(".");
+}
+
+// A column value as the list shows it; "?" for an empty (null) value.
+QString CellText(int column, const QVariant& value) {
+    if (value.isNull())
+        return QStringLiteral("?");
+    switch (column) {
+    case 1: {
+        const QString text = value.toString();
+        const QDateTime when = Database::DateTimeFromText(text);
+        return when.isValid() ? ResultsGridModel::DateText(when) : text;
+    }
+    case 2:
+    case 3:
+    case 5:
+        return value.toString();
+    case 0:
+    case 4:
+        if (value.typeId() == QMetaType::Double)
+            return NumberText::PlainDecimal(float(value.toDouble()));
+        return value.toString();
+    default:
+        return NumberText::PlainDecimal(float(value.toDouble()));
+    }
+}
+
+} // namespace
+
+const QStringList& ResultsGridModel::ColumnNames() {
+    static const QStringList names = {
+        QStringLiteral("ID"),         QStringLiteral("Datum_Mereni"), QStringLiteral("Uzivatel_M"),
+        QStringLiteral("Nazev_Kitu"), QStringLiteral("Metoda"),       QStringLiteral("Nuklid"),
+        QStringLiteral("Spod_1"),     QStringLiteral("Spod_2"),       QStringLiteral("Horn_1"),
+        QStringLiteral("Horn_2"),     QStringLiteral("Cistota"),      QStringLiteral("Necistota"),
+        QStringLiteral("Pozadi"),     QStringLiteral("Par_1"),        QStringLiteral("Par_2"),
+        QStringLiteral("Spod_3"),     QStringLiteral("Horn_3")};
+    return names;
+}
+
+QString ResultsGridModel::Header(int column) {
+    switch (column) {
+    case 1:
+        return QStringLiteral("Čas měření");
+    case 2:
+        return QStringLiteral("Měřil");
+    case 3:
+        return QStringLiteral("Kit");
+    case 4:
+        return QStringLiteral("Met.");
+    case 5:
+        return QStringLiteral("Nuklid");
+    default:
+        return QString();
+    }
+}
+
+int ResultsGridModel::ColumnWidthTwips(int column) {
+    switch (column) {
+    case 1:
+    case 2:
+        return 2100;
+    case 3:
+        return 3100;
+    case 4:
+        return 600;
+    default:
+        return 0;
+    }
+}
+
+Qt::Alignment ResultsGridModel::ColumnAlignment(int column) {
+    return (column == 0 || column == 4 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+QString ResultsGridModel::DateText(const QDateTime& dateTime, const QLocale& locale) {
+    const QString sep = DateSeparator(locale);
+    const QString date = dateTime.date().toString(QStringLiteral("dd'%1'MM'%1'yyyy").arg(sep));
+    if (dateTime.time() == QTime(0, 0, 0))
+        return date;
+    return date + u' ' + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool ResultsGridModel::countRows(const Database& db, const ResultsQuery& query, int* count,
+                                 QString* error) const {
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("Databáze výsledků není otevřena.");
+        return false;
+    }
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM Result") + query.whereClause())) {
+        if (error)
+            *error = ErrorText(q);
+        return false;
+    }
+    Bind(q, query.values());
+    if (!q.exec() || !q.next()) {
+        if (error)
+            *error = ErrorText(q);
+        return false;
+    }
+    *count = q.value(0).toInt();
+    return true;
+}
+
+bool ResultsGridModel::setSelection(const Database& db, const ResultsQuery& query, QString* error) {
+    int count = 0;
+    if (!countRows(db, query, &count, error))
+        return false;
+    beginResetModel();
+    db_ = &db;
+    query_ = query;
+    count_ = count;
+    painted_ = 0;
+    clearCache();
+    endResetModel();
+    return true;
+}
+
+bool ResultsGridModel::refresh(QString* error) {
+    if (!db_) {
+        if (error)
+            *error = QStringLiteral("Databáze výsledků není otevřena.");
+        return false;
+    }
+    return setSelection(*db_, query_, error);
+}
+
+void ResultsGridModel::clearCache() {
+    blocks_.clear();
+    recent_.clear();
+}
+
+const ResultsGridModel::Block& ResultsGridModel::block(int index) const {
+    const auto found = blocks_.find(index);
+    if (found != blocks_.end()) {
+        recent_.remove(index);
+        recent_.push_front(index);
+        return found->second;
+    }
+    Block rows;
+    if (!db_ || !db_->isOpen())
+        return empty_;
+    QSqlQuery q(db_->handle());
+    q.setForwardOnly(true);
+    const QString statement = QStringLiteral("SELECT rowid, ") +
+                              ColumnNames().join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM Result") + query_.whereClause() +
+                              query_.orderClause() + QStringLiteral(" LIMIT ? OFFSET ?");
+    // A block that cannot be read is not kept, so it is read again when next shown.
+    if (!q.prepare(statement))
+        return empty_;
+    Bind(q, query_.values());
+    q.addBindValue(BlockRows);
+    q.addBindValue(qint64(index) * BlockRows);
+    if (!q.exec())
+        return empty_;
+    rows.reserve(BlockRows);
+    while (q.next()) {
+        Row row;
+        row.key = q.value(0).toLongLong();
+        for (int c = 0; c < ColumnCount; ++c)
+            row.cells[size_t(c)] = CellText(c, q.value(c + 1));
+        rows.push_back(std::move(row));
+    }
+    if (int(recent_.size()) >= CachedBlocks) {
+        blocks_.erase(recent_.back());
+        recent_.pop_back();
+    }
+    recent_.push_front(index);
+    return blocks_[index] = std::move(rows);
+}
+
+const ResultsGridModel::Row* ResultsGridModel::row(int gridRow) const {
+    if (count_ == 0 || gridRow < 1 || gridRow > count_)
+        return nullptr;
+    const int i = gridRow - 1;
+    const Block& rows = block(i / BlockRows);
+    const size_t inBlock = size_t(i % BlockRows);
+    return inBlock < rows.size() ? &rows[inBlock] : nullptr;
+}
+
+QString ResultsGridModel::cell(int gridRow, int column) const {
+    if (gridRow < 1 || gridRow > gridRows() || column < 0 || column >= ColumnCount)
+        return QString();
+    const Row* r = row(gridRow);
+    return r ? r->cells[size_t(column)] : QStringLiteral("?");
+}
+
+QStringList ResultsGridModel::rowCells(int gridRow) const {
+    QStringList cells;
+    if (gridRow < 1 || gridRow > gridRows())
+        return cells;
+    const Row* r = row(gridRow);
+    for (int c = 0; c < ColumnCount; ++c)
+        cells << (r ? r->cells[size_t(c)] : QStringLiteral("?"));
+    return cells;
+}
+
+qint64 ResultsGridModel::rowKey(int gridRow) const {
+    const Row* r = row(gridRow);
+    return r ? r->key : 0;
+}
+
+void ResultsGridModel::setPaintedRow(int gridRow) {
+    if (gridRow == painted_)
+        return;
+    const int before = painted_;
+    painted_ = gridRow;
+    for (int r : {before, gridRow})
+        if (r >= 1 && r <= gridRows())
+            Q_EMIT dataChanged(index(r - 1, 1), index(r - 1, ColumnCount - 1),
+                               {Qt::BackgroundRole});
+}
+
+int ResultsGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : gridRows();
+}
+
+int ResultsGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ResultsGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const int gridRow = index.row() + 1;
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell(gridRow, column);
+    case Qt::TextAlignmentRole:
+        return int(ColumnAlignment(column));
+    case Qt::BackgroundRole:
+        return gridRow == painted_ && column >= 1 ? PaintedColour : CellColour;
+    case Qt::ForegroundRole:
+        return QColor(Qt::black);
+    default:
+        return {};
+    }
+}
+
+QVariant ResultsGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return Header(section);
+    if (role == Qt::TextAlignmentRole)
+        return int(ColumnAlignment(section));
+    return {};
+}

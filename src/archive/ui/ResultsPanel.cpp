@@ -1,0 +1,183 @@
+#include "archive/ui/ResultsPanel.h"
+
+#include "archive/ResultsList.h"
+#include "archive/ResultsReport.h"
+#include "archive/ui/PrinterReportPainter.h"
+#include "archive/ui/SelectionDialog.h"
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/Services.h"
+#include "measurement/ui/FormFrame.h"
+#include "ui/MainScreen.h"
+#include "ui/Screen.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+using Screen::Twips;
+using Screen::TwipsRect;
+
+namespace {
+
+constexpr int RowHeightPx = 26;
+
+} // namespace
+
+ResultsPanel::ResultsPanel(MainScreen& mainWindow, Services& services, Database& data2,
+                           ShowStoredResult showStored, KitNames kitNames)
+    : QObject(mainWindow.widget()), mainWindow_(mainWindow), services_(services),
+      list_(std::make_unique<ResultsList>(services, data2, std::move(showStored))),
+      kitNames_(std::move(kitNames)) {
+    Build();
+}
+
+ResultsPanel::~ResultsPanel() = default;
+
+void ResultsPanel::Build() {
+    QFrame* panel = mainWindow_.panel(MainScreen::Panel::Vys_list);
+
+    grid_ = new QTableView(panel);
+    grid_->setObjectName(QStringLiteral("Grid_v"));
+    grid_->setModel(&list_->grid());
+    grid_->setGeometry(TwipsRect(120, 120, 8400, 7300));
+    grid_->setFont(Screen::UiFont(11));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setTabKeyNavigation(false);
+    grid_->setWordWrap(false);
+    grid_->setCornerButtonEnabled(false);
+    grid_->verticalHeader()->hide();
+    // Fixed row heights: sizing rows to their contents would read every row of the selection.
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(RowHeightPx);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->horizontalHeader()->setSectionsClickable(false);
+    grid_->horizontalHeader()->setHighlightSections(false);
+    grid_->setStyleSheet(
+        QStringLiteral("QTableView { background: rgb(192,255,192); gridline-color: rgb(0,96,0); "
+                       "selection-background-color: rgb(255,190,110); selection-color: black; }"
+                       "QHeaderView::section { background: rgb(0,128,0); color: white; "
+                       "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
+    // Hidden columns keep their values in the model; the view only does not show them.
+    for (int c = 0; c < ResultsGridModel::ColumnCount; ++c) {
+        const int width = ResultsGridModel::ColumnWidthTwips(c);
+        grid_->setColumnHidden(c, width == 0);
+        if (width > 0)
+            grid_->setColumnWidth(c, Twips(width));
+    }
+    connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        list_->CellClicked(index.row() + 1, index.column());
+    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!syncing_ && current.isValid())
+                    list_->setCurrentCell(current.row() + 1, current.column());
+            });
+
+    const std::pair<Command, const char16_t*> buttons[] = {{Command::ResultInfo, u"Info"},
+                                                           {Command::ResultSelect, u"Vyber"},
+                                                           {Command::ResultDelete, u"Zruš"},
+                                                           {Command::ResultPrint, u"Tisk"}};
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* button = mainWindow_.addCommandButton(
+            buttons[i].first, panel, QString::fromUtf16(buttons[i].second), QString(),
+            TwipsRect(8760, 120 + i * 960, 1800, 780));
+        button->setFont(Screen::UiFont(12, true));
+    }
+    mainWindow_.setCommand(Command::ResultInfo, [this] { Info(); });
+    mainWindow_.setCommand(Command::ResultSelect, [this] { Select(); });
+    mainWindow_.setCommand(Command::ResultDelete, [this] { Delete(); });
+    mainWindow_.setCommand(Command::ResultPrint, [this] { Print(); });
+}
+
+template <typename Load> void ResultsPanel::Reload(Load load) {
+    // Grid_v is hidden while its rows change.
+    grid_->hide();
+    load();
+    ShowCurrentCell();
+    grid_->show();
+}
+
+void ResultsPanel::ShowCurrentCell() {
+    const QModelIndex current =
+        list_->grid().index(list_->currentRow() - 1, list_->currentColumn());
+    syncing_ = true;
+    grid_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+    syncing_ = false;
+    grid_->scrollTo(current);
+}
+
+void ResultsPanel::LoadToday() {
+    Reload([this] { list_->LoadToday(); });
+}
+
+void ResultsPanel::Info() {
+    const QModelIndex current = grid_->currentIndex();
+    if (current.isValid())
+        list_->setCurrentCell(current.row() + 1, current.column());
+    ShowCurrentCell();
+    list_->Info();
+}
+
+void ResultsPanel::Select() {
+    SelectionDialog dialog(
+        services_.clock.now().date(), kitNames_ ? kitNames_() : QStringList(),
+        [this](const ResultsSelection::Range& range) {
+            Reload([this, &range] {
+                list_->LoadResultsList(1, range.from, range.to, range.kits,
+                                       ResultsQuery::Order::ByDatum);
+            });
+        },
+        [this] { Reload([this] { list_->LoadResultsList(0, {}, {}); }); }, mainWindow_.widget());
+    FormFrame::CentreOver(&dialog, mainWindow_.widget());
+    if (selectionOpened_)
+        QTimer::singleShot(0, &dialog, [this, &dialog] { selectionOpened_(dialog); });
+    dialog.exec();
+}
+
+void ResultsPanel::Delete() {
+    list_->Delete();
+    ShowCurrentCell();
+}
+
+QString ResultsPanel::pdfFolder() const {
+    return services_.path(QStringLiteral("TISK"));
+}
+
+void ResultsPanel::Print() {
+    const ResultsGridModel& model = list_->grid();
+    ResultsReport::Rows rows;
+    rows.count = model.gridRows();
+    rows.cells = [&model](int gridRow) { return model.rowCells(gridRow); };
+
+    if (painterFactory_) {
+        std::unique_ptr<ReportPainter> painter = painterFactory_();
+        ResultsReport::PrintResultsReport(services_, *painter, rows);
+        return;
+    }
+    const QString printer = pdfOnly_ ? QString() : PrinterReportPainter::DefaultPrinterName();
+    std::unique_ptr<PrinterReportPainter> painter =
+        printer.isEmpty() ? PrinterReportPainter::ForPdf(pdfFolder(), services_.clock.now())
+                          : PrinterReportPainter::ForPrinter(printer);
+    ResultsReport::PrintResultsReport(services_, *painter, rows);
+    if (painter->toPdf() && !painter->pdfFiles().isEmpty()) {
+        QStringList names;
+        for (const QString& file : painter->pdfFiles())
+            names << QFileInfo(file).fileName();
+        const QString crLf = QStringLiteral("\r\n");
+        services_.state.shell.PromptResult = 0;
+        services_.dialogs.Prompt(PromptSpec::Notice(
+            QStringLiteral("Tisk výsledků"),
+            QStringLiteral("Tiskárna není nastavena, sestava je uložena do souboru :") + crLf +
+                names.join(crLf) + crLf + QStringLiteral("ve složce ") +
+                QDir::toNativeSeparators(pdfFolder())));
+    }
+}
