@@ -123,7 +123,9 @@ double PrinterReportPainter::dots(double mm) const {
 }
 
 bool PrinterReportPainter::setFont(bool bold, double points) {
+    // A narrow face with Czech letters: the longest times and kit names fit their columns.
     font_ = QFont(QStringLiteral("DejaVu Sans"));
+    font_.setStretch(QFont::Condensed);
     font_.setPointSizeF(points);
     font_.setBold(bold);
     if (active_)

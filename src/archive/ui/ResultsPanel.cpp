@@ -46,7 +46,8 @@ void ResultsPanel::Build() {
     grid_->setObjectName(QStringLiteral("Grid_v"));
     grid_->setModel(&list_->grid());
     grid_->setGeometry(TwipsRect(120, 120, 8400, 7300));
-    grid_->setFont(Screen::UiFont(11));
+    // The widths of the columns are fixed; at this size the longest time and name fit.
+    grid_->setFont(Screen::UiFont(9));
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -62,7 +63,7 @@ void ResultsPanel::Build() {
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->setStyleSheet(
         QStringLiteral("QTableView { background: rgb(192,255,192); gridline-color: rgb(0,96,0); "
-                       "selection-background-color: rgb(255,190,110); selection-color: black; }"
+                       "selection-background-color: rgb(0,84,166); selection-color: white; }"
                        "QHeaderView::section { background: rgb(0,128,0); color: white; "
                        "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
     // Hidden columns keep their values in the model; the view only does not show them.
@@ -123,8 +124,10 @@ void ResultsPanel::Info() {
     const QModelIndex current = grid_->currentIndex();
     if (current.isValid())
         list_->setCurrentCell(current.row() + 1, current.column());
-    ShowCurrentCell();
+    // The orange of the shown result is not hidden under the selection's colour meanwhile.
+    grid_->clearSelection();
     list_->Info();
+    ShowCurrentCell();
 }
 
 void ResultsPanel::Select() {
@@ -176,8 +179,8 @@ void ResultsPanel::Print() {
         services_.state.shell.PromptResult = 0;
         services_.dialogs.Prompt(PromptSpec::Notice(
             QStringLiteral("Tisk výsledků"),
-            QStringLiteral("Tiskárna není nastavena, sestava je uložena do souboru :") + crLf +
-                names.join(crLf) + crLf + QStringLiteral("ve složce ") +
-                QDir::toNativeSeparators(pdfFolder())));
+            QStringLiteral("Tiskárna není nastavena,") + crLf +
+                QStringLiteral("sestava je uložena do souboru :") + crLf + names.join(crLf) + crLf +
+                QStringLiteral("ve složce ") + QDir::toNativeSeparators(pdfFolder())));
     }
 }

@@ -75,15 +75,18 @@ void SelectionDialog::Build() {
     list_->setObjectName(QStringLiteral("List1"));
     list_->setGeometry(12, 292, Width - 24, 178);
     list_->setFont(Screen::UiFont(12));
-    list_->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 32px; }"
-                                        "QListWidget::indicator { width: 22px; height: 22px; }"));
+    list_->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 34px; }"));
     for (const QString& name : selection_.kitNames()) {
         auto* item = new QListWidgetItem(name, list_);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        // A touch anywhere on the line ticks it or takes the tick away, not only on its box.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }
     if (list_->count() > 0)
         list_->setCurrentRow(0);
+    connect(list_, &QListWidget::itemClicked, this, [](QListWidgetItem* item) {
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         selection_.setTicked(list_->row(item), item->checkState() == Qt::Checked);
     });
