@@ -143,6 +143,7 @@ void ListMemory(benchmark::State& bench) {
         grid->viewport()->repaint();
     }
     bench.counters["extra_MB"] = ResidentMb() - before;
+    bench.counters["last_row_shown"] = panel.grid()->rowAt(panel.grid()->viewport()->height() - 2);
 }
 BENCHMARK(ListMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
