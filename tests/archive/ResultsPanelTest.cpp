@@ -57,8 +57,8 @@ TEST_F(ResultsPanelTest, GridShowsFourColumnsAndHoldsTheRest) {
     EXPECT_EQ(grid->model()->index(0, 15).data().toString(), QStringLiteral("0"));
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_EQ(grid->currentIndex().column(), 1);
-    for (Command c : {Command::ResultInfo, Command::ResultSelect, Command::ResultDelete,
-                      Command::ResultPrint})
+    for (Command c :
+         {Command::ResultInfo, Command::ResultSelect, Command::ResultDelete, Command::ResultPrint})
         ASSERT_TRUE(window.commandButton(c)) << Commands::Index(c);
     EXPECT_EQ(window.commandButton(Command::ResultDelete)->text(), QStringLiteral("Zruš"));
     EXPECT_EQ(window.commandButton(Command::ResultDelete)->objectName(),
