@@ -26,15 +26,64 @@ QString DateSeparator(const QLocale& locale) {
     return QStringLiteral(".");
 }
 
+// Datum_Mereni as the program stores it, "yyyy-MM-dd HH:mm:ss", read without the cost of a
+// general date parser (a list shows thousands of them); any other text the slow way.
+QDateTime StoredDateTime(const QString& text) {
+    auto number = [&text](int at, int length) {
+        int value = 0;
+        for (int i = at; i < at + length; ++i) {
+            const QChar c = text[i];
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' &&
+        text[13] == u':' && text[16] == u':') {
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return Database::DateTimeFromText(text);
+}
+
+void AppendTwoDigits(QString& text, int value) {
+    text += QChar(u'0' + value / 10);
+    text += QChar(u'0' + value % 10);
+}
+
+QString FormatDate(const QDateTime& dateTime, const QString& separator) {
+    const QDate d = dateTime.date();
+    QString text;
+    text.reserve(19);
+    AppendTwoDigits(text, d.day());
+    text += separator;
+    AppendTwoDigits(text, d.month());
+    text += separator;
+    text += QString::number(d.year());
+    const QTime t = dateTime.time();
+    if (t == QTime(0, 0, 0))
+        return text;
+    text += u' ';
+    AppendTwoDigits(text, t.hour());
+    text += u':';
+    AppendTwoDigits(text, t.minute());
+    text += u':';
+    AppendTwoDigits(text, t.second());
+    return text;
+}
+
 // A column value as the list shows it; "?" for an empty (null) value.
-QString CellText(int column, const QVariant& value) {
+QString CellText(int column, const QVariant& value, const QString& dateSeparator) {
     if (value.isNull())
         return QStringLiteral("?");
     switch (column) {
     case 1: {
         const QString text = value.toString();
-        const QDateTime when = Database::DateTimeFromText(text);
-        return when.isValid() ? ResultsGridModel::DateText(when) : text;
+        const QDateTime when = StoredDateTime(text);
+        return when.isValid() ? FormatDate(when, dateSeparator) : text;
     }
     case 2:
     case 3:
@@ -99,11 +148,7 @@ Qt::Alignment ResultsGridModel::ColumnAlignment(int column) {
 }
 
 QString ResultsGridModel::DateText(const QDateTime& dateTime, const QLocale& locale) {
-    const QString sep = DateSeparator(locale);
-    const QString date = dateTime.date().toString(QStringLiteral("dd'%1'MM'%1'yyyy").arg(sep));
-    if (dateTime.time() == QTime(0, 0, 0))
-        return date;
-    return date + u' ' + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
+    return FormatDate(dateTime, DateSeparator(locale));
 }
 
 bool ResultsGridModel::countRows(const Database& db, const ResultsQuery& query, int* count,
@@ -183,11 +228,12 @@ const ResultsGridModel::Block& ResultsGridModel::block(int index) const {
     if (!q.exec())
         return empty_;
     rows.reserve(BlockRows);
+    const QString dateSeparator = DateSeparator(QLocale());
     while (q.next()) {
         Row row;
         row.key = q.value(0).toLongLong();
         for (int c = 0; c < ColumnCount; ++c)
-            row.cells[size_t(c)] = CellText(c, q.value(c + 1));
+            row.cells[size_t(c)] = CellText(c, q.value(c + 1), dateSeparator);
         rows.push_back(std::move(row));
     }
     if (int(recent_.size()) >= CachedBlocks) {
