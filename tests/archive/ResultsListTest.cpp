@@ -316,3 +316,25 @@ TEST_F(ResultsListTest, AFailedQueryKeepsTheListAndSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ResultsListTest, ALongListIsReadInBlocksAndKeepsItsOrder) {
+    // More rows than the blocks the list keeps: every row still shows its own result.
+    const int n = ResultsGridModel::BlockRows * (ResultsGridModel::CachedBlocks + 3) + 5;
+    QSqlDatabase db = data2.handle();
+    db.transaction();
+    for (int i = 1; i <= n; ++i)
+        Store(i, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1))
+                     .addSecs(i)
+                     .toString("yyyy-MM-dd HH:mm:ss"));
+    db.commit();
+    ASSERT_TRUE(list.LoadResultsList(0, {}, {}));
+    EXPECT_EQ(list.grid().gridRows(), n);
+    for (int row : {n, 1, n / 2, n - 1, 2, n})
+        EXPECT_EQ(list.grid().cell(row, 0), QString::number(row)) << row;
+    list.CellClicked(n, 1);
+    EXPECT_EQ(state.measurement.CurrentResult.ID, n);
+}
+
+} // namespace
