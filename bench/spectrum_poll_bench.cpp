@@ -63,8 +63,11 @@ void DrawPlot(benchmark::State& bench, SpectrumPlot::Kind kind, QSize size) {
     AppState state = StateFor(BusySpectrum());
     SpectrumPlot plot(kind, size);
     const int mode = int(bench.range(0));
-    for (auto _ : bench)
-        benchmark::DoNotOptimize(plot.Draw(state, mode));
+    const auto frame = PlotMath::FrameFor(state.instrument.ShownSpectrum, state, plot.Window(0));
+    for (auto _ : bench) {
+        plot.Draw(state.plot, state.instrument.ShownSpectrum, frame, mode);
+        benchmark::DoNotOptimize(plot.image().constBits());
+    }
 }
 // graf1 on the service panel and graf0 at the measurement plot's default size; linear and log.
 BENCHMARK_CAPTURE(DrawPlot, service_graf1, SpectrumPlot::Kind::Service, QSize(628, 232))

@@ -91,9 +91,9 @@ public:
     };
     std::vector<Poll> polls;
 
-    void DrawServicePlot() override {
+    void DrawServicePlot(const PlotMath::PlotFrame& frame) override {
         const double start = clock_.elapsedSeconds();
-        plot_.Draw(state_, state_.plot.LogScale);
+        plot_.Draw(state_.plot, state_.instrument.ShownSpectrum, frame, state_.plot.LogScale);
         const double end = clock_.elapsedSeconds();
         // "#01GS" CR, "!01GS;xxxx" CR, "#01GXT;0" CR and the spectrum reply (RxBuffer).
         polls.push_back(
@@ -155,8 +155,9 @@ int main(int argc, char** argv) {
     }
     lineSeconds = 0;
     TimingView view(state, clock, lineSeconds);
-    AcquisitionCycle cycle(services, link, view);
-    cycle.RunAcquisition();
+    ServiceCountTarget control(state, view);
+    AcquisitionCycle cycle(services, link);
+    cycle.RunAcquisition(control);
     simulator.kill();
     simulator.waitForFinished(2000);
 

@@ -9,7 +9,11 @@
 #include <limits>
 
 DemoInstrument::DemoInstrument(QString programFolder, std::mt19937::result_type seed)
-    : programFolder_(std::move(programFolder)), random_(seed) {}
+    : programFolder_(std::move(programFolder)), random_(seed) {
+    source_ = [this](InstrumentState& state) { return SimulateSpectrum(state); };
+}
+
+DemoInstrument::DemoInstrument(SpectrumSource source) : source_(std::move(source)) {}
 
 bool DemoInstrument::SimulateSpectrum(InstrumentState& state) {
     // The whole file is read before anything changes, so a short or unreadable file leaves the
@@ -35,5 +39,47 @@ bool DemoInstrument::SimulateSpectrum(InstrumentState& state) {
     }
     state.TotalCounts = int32_t(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
+    return true;
+}
+
+bool DemoInstrument::Answer(const QString& name, AppState& state) {
+    InstrumentState& inst = state.instrument;
+    // The half second of the last spectrum poll passes before whatever comes next: the next
+    // poll, the final read or a stop.
+    if (advancePending_) {
+        advancePending_ = false;
+        elapsed_ += PollSeconds;
+        inst.RealTime = elapsed_;
+        inst.LiveTime = elapsed_;
+    }
+    if (name == QLatin1String("CST")) {
+        counting_ = true;
+        elapsed_ = 0;
+        inst.RealTime = 0;
+        inst.LiveTime = 0;
+        spectrumMissing_ = false;
+        return true;
+    }
+    if (!counting_)
+        return true; // outside a count nothing changes: there is nothing to parse
+    if (name == QLatin1String("GXT0")) {
+        if (!source_(inst)) {
+            // Without a spectrum the count cannot go on: it ends as a failed read.
+            spectrumMissing_ = true;
+            inst.McaState = 0;
+            return false;
+        }
+        advancePending_ = true;
+        if (elapsed_ + PollSeconds >= float(state.mca.CountTime))
+            inst.McaState = 0;
+        return true;
+    }
+    if (name == QLatin1String("GXT1")) {
+        counting_ = false;
+        if (spectrumMissing_) {
+            spectrumMissing_ = false;
+            return false;
+        }
+    }
     return true;
 }

@@ -114,7 +114,7 @@ bool McaLink::SendMcaCommand(const QString& name) {
         st.McaState = command.stateBefore;
 
     if (state.shell.DemoMode == 1)
-        return true;
+        return demo_->Answer(name, state);
 
     SerialPort& p = port();
     if (!p.isOpen() && !OpenPort()) {
@@ -311,8 +311,4 @@ bool McaLink::IsPortOpen() const {
 
 QString McaLink::PortErrorString() const {
     return port_ ? port_->errorString() : QString();
-}
-
-bool McaLink::SimulateSpectrum() {
-    return demo_->SimulateSpectrum(services_.state.instrument);
 }

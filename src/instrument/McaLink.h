@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/McaCommands.h"
 #include "instrument/McaProtocol.h"
 #include "instrument/SerialPort.h"
 
@@ -14,9 +15,9 @@ class DemoInstrument;
 
 // The instrument link: the one way to talk to the MCA. Every exchange goes through
 // SendMcaCommand, one at a time; the state it reads and writes lives in AppState (McaSettings,
-// InstrumentState). In the demonstration build (DemoMode 1) commands are answered without the
-// port and SimulateSpectrum stands in for the spectrum replies.
-class McaLink {
+// InstrumentState). In the demonstration build (DemoMode 1) the demonstration instrument answers
+// every command instead of the port.
+class McaLink final : public McaCommands {
 public:
     static inline const QString LineSettings = QStringLiteral("115200,n,8,1");
 
@@ -30,7 +31,7 @@ public:
     // True when a complete reply arrived (always in the demonstration build).
     // A command issued while another one waits for its reply is held back until that exchange
     // has ended.
-    bool SendMcaCommand(const QString& name);
+    bool SendMcaCommand(const QString& name) override;
 
     // Reopens the port of ActiveMca and brings the MCA into the program's settings; failures go
     // to the status line.
@@ -48,10 +49,6 @@ public:
     void ClosePort();
     bool IsPortOpen() const;
     QString PortErrorString() const;
-
-    // Demonstration build: adds one randomly scaled copy of test.spk to RxSpectrum.
-    // False (state untouched) when test.spk is missing or short: a failed spectrum read.
-    bool SimulateSpectrum();
 
     // True while an exchange waits for its reply.
     bool ExchangeRunning() const;

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "core/Dialogs.h"
+#include "spectrum/PlotMath.h"
 
 #include <QString>
 
 #include <cstdint>
 
 struct ResultPresentation;
-
-// The texts of the measurement panel Mer_P that the kit register filled for the chosen kit,
-// and the service screen's high-voltage field that every count adopts.
-struct PanelTexts {
-    QString kitName;     // Label3(0): one space, then the kit's name
-    QString nuclideName; // Label3(2): one space, then the nuclide's name
-    QString methodName;  // Label5
-    QString cistota;     // hidden Label3(3) .. Label3(6), ordinary decimal text
-    QString necistota;
-    QString par1;
-    QString par2;
-    QString serviceHighVoltage; // Form1.Text1s(1)
-};
 
 // Everything of the screens that the measurement sequence drives or waits on, apart from the
 // prompts of Dialogs: the dialogs Form8 and Form9, the counting window, the result windows and
@@ -51,11 +39,10 @@ public:
     // Vysl, Vysl_67 or Vysl_10 as the presentation says, modal: 1 "Ok", 2 "Opakovat měření".
     virtual uint8_t ShowResult(const ResultPresentation& presentation) = 0;
 
-    virtual PanelTexts Panel() const = 0;
     // Form1.Label2(index) of the measurement panel: 12 background, 15 counts, 17 times.
     virtual void SetPanelLabel(int index, const QString& text) = 0;
-    // DrawMeasurementPlot: draws ShownSpectrum into graf0 and sets PeakWindowCounts.
-    virtual void DrawMeasurementPlot() = 0;
+    // DrawMeasurementPlot: draws ShownSpectrum into graf0 with the frame computed for it.
+    virtual void DrawMeasurementPlot(const PlotMath::PlotFrame& frame) = 0;
     virtual bool StartEnabled() const = 0;
     // The panel's "Storno" (lvButtons_H1(8)) and "Start" (lvButtons_H1(9)).
     virtual void SetPanelButtonsEnabled(bool enabled) = 0;

@@ -5,13 +5,10 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
-#include "measurement/MeasurementInstrument.h"
 #include "measurement/MeasurementScreens.h"
 #include "measurement/PurityComputation.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ResultStorage.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -39,9 +36,41 @@ struct MeasurementGuard {
 
 } // namespace
 
-MeasurementSequence::MeasurementSequence(Services& services, MeasurementInstrument& instrument,
+// One count of the kit measurement as a target of the acquisition cycle: the plot graf0 and the
+// labels Label2(17), Label2(15) of the measurement panel, and the counting window with its
+// "STOP", there from the start of the polling, so that an MCA that never answers a poll cannot
+// hold the worker in the count.
+class MeasurementSequence::KitCount final : public AcquisitionTarget {
+public:
+    KitCount(MeasurementSequence& sequence, int number, const QString& title)
+        : sequence_(sequence), number_(number), title_(title) {}
+
+    PlotMath::WindowChoice Window() const override { return sequence_.KitWindow(); }
+    void PollingStarts() override {
+        sequence_.ShowCountProgress(number_, title_);
+        windowShown = true;
+    }
+    void ShowReading(const CountReading& reading, bool finalRead) override {
+        sequence_.screens_.DrawMeasurementPlot(reading.frame);
+        sequence_.ShowCountLabels(reading, finalRead);
+        if (!finalRead && !StopRequested()) // "STOP" closed the window meanwhile
+            sequence_.ShowCountProgress(number_, title_);
+    }
+    bool StopRequested() override { return sequence_.services_.state.shell.PromptResult == 1; }
+
+    bool windowShown = false;
+
+private:
+    MeasurementSequence& sequence_;
+    int number_;
+    QString title_;
+};
+
+MeasurementSequence::MeasurementSequence(Services& services, McaCommands& mca,
                                          MeasurementScreens& screens, ResultStorage& store)
-    : services_(services), instrument_(instrument), screens_(screens), store_(store) {}
+    : services_(services), screens_(screens), store_(store), cycle_(services, mca) {}
+
+MeasurementSequence::~MeasurementSequence() = default;
 
 void MeasurementSequence::StartMeasurement() {
     // The button is disabled during a count; a click that still arrives, or one while another
@@ -57,6 +86,8 @@ void MeasurementSequence::StartMeasurement() {
         screens_.ShowKitRegister();
         return;
     }
+    // The kit as the register's "Start" handed it over; the panel only shows it.
+    kit_ = MeasurementKit::From(services_.state.kits.SelectedKit, shell.Nuclides);
     running_ = true;
     MeasurementGuard guard{screens_, running_};
     screens_.SetToolbarPanelEnabled(false);
@@ -71,7 +102,7 @@ void MeasurementSequence::RunMeasurement() {
 bool MeasurementSequence::RunPass() {
     AppState& state = services_.state;
     MeasurementState& m = state.measurement;
-    const int code = state.kits.SelectedKit.Metoda;
+    const int code = kit_.kit.Metoda;
     state.shell.PromptResult = 0;
     m.BackgroundChoice = 0;
     m.SampleTimeChoice = 0;
@@ -115,10 +146,8 @@ bool MeasurementSequence::RunPass() {
     if (!RunParts(*scheme))
         return false;
 
-    const PanelTexts panel = screens_.Panel();
     const ResultPresentation shown =
-        ResultPresentation::Live(code, rates_, NumberText::DecimalTextToNumber(panel.cistota),
-                                 NumberText::DecimalTextToNumber(panel.necistota), panel.kitName);
+        ResultPresentation::Live(code, rates_, kit_.kit.Cistota, kit_.kit.Necistota, kit_.kitName);
     const uint8_t answer = screens_.ShowResult(shown);
     if (shown.window == MethodCatalogue::ResultWindow::Vysl)
         m.ResultChoice = answer;
@@ -139,7 +168,7 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     m.BackgroundRate = 0;
 
     std::vector<float> countRates;
-    CountOutcome last;
+    PartCount last;
     for (int n = 1; n <= repetitions; ++n) {
         last = Count(n, title);
         const size_t shown = std::min(inst.ShownSpectrum.size(), m.BackgroundSpectrum.size());
@@ -150,10 +179,10 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
                     PurityComputation::CountRate(last.measured->counts, last.measured->liveTime))
                 countRates.push_back(*rate);
         }
-        const QString rateText =
-            inst.LiveTime > 0 ? NumberText::Format(double(inst.PeakWindowCounts) / inst.LiveTime,
-                                                   QStringLiteral("#0.00"))
-                              : QStringLiteral("?");
+        const QString rateText = inst.LiveTime > 0
+                                     ? NumberText::Format(double(last.shownCounts) / inst.LiveTime,
+                                                          QStringLiteral("#0.00"))
+                                     : QStringLiteral("?");
         screens_.SetPanelLabel(BackgroundLabel, QStringLiteral("N  [s    ] = ") + rateText);
         if (last.end == CountEnd::Stopped)
             break;
@@ -162,7 +191,10 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     const bool completed = last.usable();
     if (completed) {
         inst.ShownSpectrum = m.BackgroundSpectrum;
-        screens_.DrawMeasurementPlot();
+        const PlotMath::PlotFrame frame =
+            PlotMath::FrameFor(inst.ShownSpectrum, state, KitWindow());
+        inst.PeakWindowCounts = frame.PeakWindowCounts;
+        screens_.DrawMeasurementPlot(frame);
     }
     m.BackgroundRate =
         PurityComputation::BackgroundRate(countRates, completed, state.shell.DemoMode == 1);
@@ -177,14 +209,13 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
 
 bool MeasurementSequence::RunParts(int scheme) {
     const auto& parts = MethodCatalogue::SchemeParts(scheme);
-    const PanelTexts panel = screens_.Panel();
     const float background = services_.state.measurement.BackgroundRate;
-    CountOutcome last;
+    PartCount last;
     size_t i = 0;
     while (i < parts.size()) {
         const MethodCatalogue::Part& part = parts[i];
         const PromptSpec prompt = PromptSpec::Question(
-            panel.kitName + QStringLiteral(" / ") + panel.methodName,
+            kit_.kitName + QStringLiteral(" / ") + kit_.methodName,
             CrLf + CrLf + part.promptLine + CrLf + QStringLiteral("a poté zmáčkni START."),
             QStringLiteral("START"), QStringLiteral("Storno"));
         services_.state.shell.PromptResult = 0;
@@ -222,113 +253,65 @@ bool MeasurementSequence::RunParts(int scheme) {
     return last.usable();
 }
 
-MeasurementSequence::CountOutcome MeasurementSequence::Count(int number, const QString& title) {
-    AppState& state = services_.state;
-    InstrumentState& inst = state.instrument;
-    const bool demo = state.shell.DemoMode == 1;
+MeasurementSequence::PartCount MeasurementSequence::Count(int number, const QString& title) {
+    using End = CountOutcome::End;
+    InstrumentState& inst = services_.state.instrument;
     screens_.SetMcaSwitchEnabled(false);
     screens_.SetPanelButtonsEnabled(false);
-    inst.CountRunning = true;
-    AdoptServiceHighVoltage();
 
-    CountOutcome outcome;
-    bool windowShown = false;
-    auto finish = [&](CountEnd end) {
-        if (windowShown)
-            screens_.CloseCountingWindow();
-        screens_.SetPanelButtonsEnabled(true);
-        screens_.SetMcaSwitchEnabled(true);
-        inst.CountRunning = false;
-        outcome.end = end;
-        return outcome;
+    KitCount target(*this, number, title);
+    const CountOutcome outcome = cycle_.Count(target);
+
+    auto measuredBy = [](const std::optional<CountReading>& reading) -> std::optional<Measured> {
+        if (reading && reading->LiveTime > 0)
+            return Measured{reading->PeakWindowCounts(), reading->LiveTime};
+        return std::nullopt;
     };
-
-    if (!instrument_.SendMcaCommand(QStringLiteral("CST"))) {
+    PartCount part;
+    switch (outcome.end) {
+    case End::AlreadyRunning:
+        break;
+    case End::NotStarted:
         services_.status.ShowStatusMessage(
             QStringLiteral("POZOR, chyba při komunikaci s MCA ! (CST)"), 2);
-        return finish(CountEnd::NotStarted);
-    }
-    inst.RxSpectrum.fill(0);
-    inst.FinalSpectrum.fill(0);
-    inst.PeakWindowCounts = 0;
-    if (inst.McaState != 1) // refused or busy: the MCA's reply has been shown
-        return finish(CountEnd::Completed);
-
-    if (demo) {
-        inst.RealTime = 0;
-        inst.LiveTime = 0;
-    }
-    // The window, and with it "STOP", is there from the start: an MCA that never answers a poll
-    // must not hold the worker in the count.
-    ShowCountProgress(number, title);
-    windowShown = true;
-    bool simulationFailed = false;
-    do {
-        services_.clock.letEventsRun();
-        if (instrument_.SendMcaCommand(QStringLiteral("GS")) &&
-            instrument_.SendMcaCommand(QStringLiteral("GXT0"))) {
-            if (demo && !instrument_.SimulateSpectrum()) {
-                simulationFailed = true;
-                inst.McaState = 0;
-                break;
-            }
-            CopyToShown(inst.RxSpectrum);
-            screens_.DrawMeasurementPlot();
-            if (inst.LiveTime > 0)
-                outcome.measured = Measured{inst.PeakWindowCounts, inst.LiveTime};
-            ShowCountLabels(false);
-            if (state.shell.PromptResult != 1) // "STOP" closed the window meanwhile
-                ShowCountProgress(number, title);
-        }
-        if (demo) {
-            inst.RealTime += 0.5f;
-            inst.LiveTime += 0.5f;
-            if (inst.RealTime >= float(state.mca.CountTime))
-                inst.McaState = 0;
-        }
-        if (state.shell.PromptResult == 1) {
-            inst.McaState = 2;
-            break;
-        }
-        services_.clock.waitSeconds(0.5);
-    } while (inst.McaState != 0 && inst.McaState != 2);
-
-    if (inst.McaState == 2) {
-        if (instrument_.SendMcaCommand(QStringLiteral("CSP"))) {
+        break;
+    case End::Refused: // the MCA's reply has been shown; the count ends as done, with no counts
+        part.end = CountEnd::Completed;
+        break;
+    case End::Stopped:
+        if (outcome.stopAcknowledged) {
             screens_.ServiceCountStopped();
             inst.McaState = 2;
         }
         screens_.CloseCountingWindow();
-        windowShown = false;
+        target.windowShown = false;
         Notice(CrLf + CrLf + QStringLiteral("Měření bylo zastaveno příkazem STOP !"));
-        return finish(CountEnd::Stopped);
+        part.end = CountEnd::Stopped;
+        part.measured = measuredBy(outcome.lastPoll);
+        break;
+    case End::Completed:
+        part.end = CountEnd::Completed;
+        if (outcome.finalRead) {
+            inst.FinalLiveTime = outcome.finalRead->LiveTime;
+            part.measured = measuredBy(outcome.finalRead);
+        } else {
+            part.measured = measuredBy(outcome.lastPoll);
+        }
+        break;
     }
+    const std::optional<CountReading>& shown =
+        outcome.finalRead ? outcome.finalRead : outcome.lastPoll;
+    part.shownCounts = shown ? shown->PeakWindowCounts() : 0;
 
-    if (!simulationFailed && instrument_.SendMcaCommand(QStringLiteral("GXT1"))) {
-        inst.FinalSpectrum = inst.RxSpectrum;
-        CopyToShown(inst.FinalSpectrum);
-        screens_.DrawMeasurementPlot();
-        ShowCountLabels(true);
-        inst.FinalLiveTime = inst.LiveTime;
-        outcome.measured.reset();
-        if (inst.FinalLiveTime > 0)
-            outcome.measured = Measured{inst.PeakWindowCounts, inst.FinalLiveTime};
-    } else {
-        services_.dialogs.MessageBox(MessageIcon::Error,
-                                     QStringLiteral("Chyba při čtení spektra !"));
-    }
-    return finish(CountEnd::Completed);
+    if (target.windowShown)
+        screens_.CloseCountingWindow();
+    screens_.SetPanelButtonsEnabled(true);
+    screens_.SetMcaSwitchEnabled(true);
+    return part;
 }
 
-void MeasurementSequence::AdoptServiceHighVoltage() {
-    // The count runs at the voltage the service field shows; an empty field (the service
-    // screen never filled) must not put 0 V into the configuration.
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
-    const QString text = screens_.Panel().serviceHighVoltage;
-    McaSettings& mca = services_.state.mca;
-    if (mca.ActiveMca < 1 || mca.ActiveMca > 2 || !number.match(text).hasMatch())
-        return;
-    mca.HighVoltage[size_t(mca.ActiveMca)] = float(NumberText::LeadingNumber(text));
+PlotMath::WindowChoice MeasurementSequence::KitWindow() const {
+    return {kit_.kit.Nuklid, PlotMath::MeasurementCalibrationKev};
 }
 
 void MeasurementSequence::ShowCountProgress(int number, const QString& title) {
@@ -343,22 +326,17 @@ void MeasurementSequence::ShowCountProgress(int number, const QString& title) {
     screens_.ShowCountingWindow(promptSpec);
 }
 
-void MeasurementSequence::ShowCountLabels(bool finalRead) {
-    const InstrumentState& inst = services_.state.instrument;
+void MeasurementSequence::ShowCountLabels(const CountReading& reading, bool finalRead) {
     const QString times = finalRead
-                              ? NumberText::PlainDecimal(inst.RealTime) + QStringLiteral(" / ") +
-                                    NumberText::PlainDecimal(inst.LiveTime)
-                              : NumberText::Format(inst.RealTime, QStringLiteral("#0")) +
+                              ? NumberText::PlainDecimal(reading.RealTime) + QStringLiteral(" / ") +
+                                    NumberText::PlainDecimal(reading.LiveTime)
+                              : NumberText::Format(reading.RealTime, QStringLiteral("#0")) +
                                     QStringLiteral(" / ") +
-                                    NumberText::Format(inst.LiveTime, QStringLiteral("#0.00"));
+                                    NumberText::Format(reading.LiveTime, QStringLiteral("#0.00"));
     screens_.SetPanelLabel(TimesLabel, QStringLiteral("Čas : ") + times);
-    screens_.SetPanelLabel(CountsLabel,
-                           QStringLiteral("N[Imp] = ") + QString::number(inst.PeakWindowCounts) +
-                               QStringLiteral(" / ") + QString::number(inst.TotalCounts));
-}
-
-void MeasurementSequence::CopyToShown(const std::array<int32_t, 1025>& spectrum) {
-    services_.state.instrument.ShownSpectrum.assign(spectrum.begin(), spectrum.end());
+    screens_.SetPanelLabel(
+        CountsLabel, QStringLiteral("N[Imp] = ") + QString::number(reading.PeakWindowCounts()) +
+                         QStringLiteral(" / ") + QString::number(reading.TotalCounts));
 }
 
 void MeasurementSequence::Notice(const QString& text) {
@@ -368,23 +346,22 @@ void MeasurementSequence::Notice(const QString& text) {
 
 void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown) {
     AppState& state = services_.state;
-    const PanelTexts panel = screens_.Panel();
     ResultRecord row;
     row.Datum_Mereni = services_.clock.now();
     row.Uzivatel_M = state.shell.CurrentUserName;
-    row.Nazev_Kitu = panel.kitName;
+    row.Nazev_Kitu = kit_.kitName;
     row.Metoda = code;
-    row.Nuklid = panel.nuclideName;
+    row.Nuklid = kit_.nuclideName;
     row.Spod_1 = rates_.Spod_1;
     row.Spod_2 = rates_.Spod_2;
     row.Spod_3 = rates_.Spod_3;
     row.Horn_1 = rates_.Horn_1;
     row.Horn_2 = rates_.Horn_2;
     row.Horn_3 = rates_.Horn_3;
-    row.Cistota = NumberText::DecimalTextToNumber(panel.cistota);
-    row.Necistota = NumberText::DecimalTextToNumber(panel.necistota);
-    row.Par_1 = NumberText::DecimalTextToNumber(panel.par1);
-    row.Par_2 = NumberText::DecimalTextToNumber(panel.par2);
+    row.Cistota = kit_.kit.Cistota;
+    row.Necistota = kit_.kit.Necistota;
+    row.Par_1 = kit_.kit.Par_1;
+    row.Par_2 = kit_.kit.Par_2;
     row.Pozadi = state.measurement.BackgroundRate;
 
     // The one failure that may never lose a result silently: the worker sees the values and
@@ -400,7 +377,7 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
         PromptSpec retry = PromptSpec::Question(
             QStringLiteral("Chyba při ukládání výsledku"),
             QStringLiteral("Výsledek se nepodařilo uložit do databáze !") + CrLf + error.left(60) +
-                CrLf + panel.kitName.trimmed() + QStringLiteral(" : ") +
+                CrLf + kit_.kitName.trimmed() + QStringLiteral(" : ") +
                 shown.evaluation.deciding.text + QStringLiteral(" %") + CrLf + shown.verdictText,
             QStringLiteral("Uložit znovu"), QStringLiteral("Neukládat"));
         retry.background = QColor(0xFF, 0xC0, 0xC0);

@@ -1,30 +1,32 @@
 #pragma once
 
+#include "measurement/MeasurementKit.h"
 #include "measurement/MethodCatalogue.h"
+#include "spectrum/AcquisitionCycle.h"
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 struct Services;
 struct ResultPresentation;
 struct ResultRecord;
-class MeasurementInstrument;
+class McaCommands;
 class MeasurementScreens;
 class ResultStorage;
 
 // The measurement of a kit behind the "Start" of the measurement panel: admission, the optional
 // background series, the sample time, every part of the method's scheme counted on request, the
-// result shown and stored, and "Opakovat měření". Widget-free: the dialogs come through
-// Services::dialogs and MeasurementScreens, the MCA through MeasurementInstrument, and every wait
+// result shown and stored, and "Opakovat měření". Widget-free: the kit comes from the kit
+// register (SelectedKit, as its "Start" left it), the dialogs through Services::dialogs and
+// MeasurementScreens, the counts from the acquisition cycle over McaCommands, and every wait
 // through the clock.
 class MeasurementSequence {
 public:
-    MeasurementSequence(Services& services, MeasurementInstrument& instrument,
-                        MeasurementScreens& screens, ResultStorage& store);
+    MeasurementSequence(Services& services, McaCommands& mca, MeasurementScreens& screens,
+                        ResultStorage& store);
+    ~MeasurementSequence();
 
     // The click on "Start" of Mer_P (lvButtons_H1(9)).
     void StartMeasurement();
@@ -35,20 +37,25 @@ public:
     bool running() const { return running_; }
     // The six rates of the current (or last) pass.
     const MethodCatalogue::Rates& rates() const { return rates_; }
+    // The kit of the current (or last) measurement.
+    const MeasurementKit& kit() const { return kit_; }
 
-    // How one count ended, read from McaState afterwards.
+    // How one count ended, for the flow of a scheme.
     enum class CountEnd { Completed, Stopped, NotStarted };
 
 private:
+    class KitCount;
+
     // What one count measured of its own: window counts and live time of its final read, or of
     // its last successful poll when the final read did not come. Never a figure of another count.
     struct Measured {
         int32_t counts = 0;
         float liveTime = 0;
     };
-    struct CountOutcome {
+    struct PartCount {
         CountEnd end = CountEnd::NotStarted;
         std::optional<Measured> measured;
+        int32_t shownCounts = 0; // window counts of the spectrum shown last (0: none was read)
         // A count that measured nothing cannot stand for its part, however it ended.
         bool usable() const { return end == CountEnd::Completed && measured.has_value(); }
     };
@@ -60,18 +67,18 @@ private:
     SeriesEnd RunBackgroundSeries(int repetitions);
     // The parts of a scheme; true when a result follows.
     bool RunParts(int scheme);
-    CountOutcome Count(int number, const QString& title);
-    void AdoptServiceHighVoltage();
+    PartCount Count(int number, const QString& title);
     void ShowCountProgress(int number, const QString& title);
-    void ShowCountLabels(bool finalRead);
-    void CopyToShown(const std::array<int32_t, 1025>& spectrum);
+    void ShowCountLabels(const CountReading& reading, bool finalRead);
+    PlotMath::WindowChoice KitWindow() const;
     void Notice(const QString& text);
     void StoreResult(int code, const ResultPresentation& shown);
 
     Services& services_;
-    MeasurementInstrument& instrument_;
     MeasurementScreens& screens_;
     ResultStorage& store_;
+    AcquisitionCycle cycle_;
+    MeasurementKit kit_;
     MethodCatalogue::Rates rates_;
     bool running_ = false;
 };

@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/OnScreenKeys.h"
 #include "core/Services.h"
+#include "measurement/MeasurementKit.h"
 #include "measurement/MethodCatalogue.h"
 #include "records/Database.h"
 #include "records/KitRegisterHost.h"
@@ -505,11 +506,13 @@ void KitRegister::Start() {
         else
             ClearSelection();
     }
+    // SelectedKit is what the measurement takes; the panel shows the same texts.
     const KitRecord& kit = kits_.SelectedKit;
-    labels_.Label3[0] = QStringLiteral(" ") + kit.Nazev_Kitu;
-    labels_.Label5 = MethodText(kit.Metoda);
+    const MeasurementKit shown = MeasurementKit::From(kit, services_.state.shell.Nuclides);
+    labels_.Label3[0] = shown.kitName;
+    labels_.Label5 = shown.methodName;
     methodIndex_ = MethodCatalogue::IsMeasurable(kit.Metoda) ? kit.Metoda : 0;
-    labels_.Label3[2] = QStringLiteral(" ") + NuclideName(kit.Nuklid);
+    labels_.Label3[2] = shown.nuclideName;
     SetHiddenLabels(kit);
     services_.state.plot.SelectedNuclide = kit.Nuklid;
     if (kit.ID > 0 && kit.Metoda > 0) {

@@ -34,7 +34,8 @@ public:
         bool visible = false;
     };
     // The labels of the measurement panel Mer_P that the register fills: Label3(0..6), Label5.
-    // Label3(1), (3), (4), (5), (6) stay hidden; the measurement reads them.
+    // Label3(1), (3), (4), (5), (6) stay hidden. They only show the kit: the measurement takes it
+    // from SelectedKit.
     struct MeasurementLabels {
         std::array<QString, 7> Label3;
         QString Label5;

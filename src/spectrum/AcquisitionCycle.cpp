@@ -5,9 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
-#include "instrument/McaLink.h"
-
-#include <algorithm>
+#include "instrument/McaCommands.h"
 
 namespace {
 
@@ -27,8 +25,30 @@ private:
 
 } // namespace
 
-AcquisitionCycle::AcquisitionCycle(Services& services, McaLink& link, AcquisitionView& view)
-    : services_(services), link_(link), view_(view) {}
+ServiceCountTarget::ServiceCountTarget(const AppState& state, AcquisitionView& view)
+    : state_(state), view_(view) {}
+
+PlotMath::WindowChoice ServiceCountTarget::Window() const {
+    return {state_.plot.SelectedNuclide, PlotMath::ServiceCalibrationKev};
+}
+
+void ServiceCountTarget::StartAnswered() {
+    AcquisitionCycle::LockCommands(view_, true);
+}
+
+void ServiceCountTarget::ShowReading(const CountReading& reading, bool) {
+    view_.DrawServicePlot(reading.frame);
+    view_.ShowCountLabels(
+        AcquisitionCycle::TimeLabel(reading.RealTime, reading.LiveTime),
+        AcquisitionCycle::CountsLabel(reading.PeakWindowCounts(), reading.TotalCounts));
+}
+
+void ServiceCountTarget::PollingEnded() {
+    AcquisitionCycle::LockCommands(view_, false);
+}
+
+AcquisitionCycle::AcquisitionCycle(Services& services, McaCommands& mca, AcquisitionTarget* control)
+    : services_(services), mca_(mca), control_(control) {}
 
 QString AcquisitionCycle::TimeLabel(float realTime, float liveTime) {
     return QStringLiteral("Čas : ") + NumberText::PlainDecimal(realTime) + QStringLiteral(" / ") +
@@ -50,76 +70,77 @@ void AcquisitionCycle::LockCommands(AcquisitionView& view, bool locked) {
     view.SetCommandEnabled(Command::ControlStop, locked);
 }
 
-void AcquisitionCycle::ClearSpectra() {
-    auto& inst = services_.state.instrument;
-    inst.RxSpectrum.fill(0);
-    inst.FinalSpectrum.fill(0);
-    inst.PeakWindowCounts = 0;
-}
-
-void AcquisitionCycle::ShowSpectrum(AcquisitionTarget& target) {
-    auto& inst = services_.state.instrument;
-    view_.DrawServicePlot();
-    view_.ShowCountLabels(TimeLabel(inst.RealTime, inst.LiveTime),
-                          CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
-    target.ShowCountLabels(inst);
-}
-
-bool AcquisitionCycle::RunAcquisition() {
-    AcquisitionTarget service;
-    return RunAcquisition(service);
+CountReading AcquisitionCycle::Show(AcquisitionTarget& target, bool finalRead) {
+    auto& state = services_.state;
+    auto& inst = state.instrument;
+    const InstrumentState::Spectrum& read = finalRead ? inst.FinalSpectrum : inst.RxSpectrum;
+    inst.ShownSpectrum.assign(read.begin(), read.end());
+    CountReading reading;
+    reading.frame = PlotMath::FrameFor(inst.ShownSpectrum, state, target.Window());
+    reading.TotalCounts = inst.TotalCounts;
+    reading.RealTime = inst.RealTime;
+    reading.LiveTime = inst.LiveTime;
+    inst.PeakWindowCounts = reading.PeakWindowCounts();
+    target.ShowReading(reading, finalRead);
+    return reading;
 }
 
 bool AcquisitionCycle::RunAcquisition(AcquisitionTarget& target) {
+    return Count(target).end != CountOutcome::End::AlreadyRunning;
+}
+
+bool AcquisitionCycle::RunAcquisition() {
+    return control_ && RunAcquisition(*control_);
+}
+
+CountOutcome AcquisitionCycle::Count(AcquisitionTarget& target) {
+    using End = CountOutcome::End;
     auto& inst = services_.state.instrument;
-    if (inst.CountRunning)
-        return false;
-    CountGuard guard(inst.CountRunning);
-    const bool demo = services_.state.shell.DemoMode == 1;
-
-    if (!link_.SendMcaCommand(QStringLiteral("CST")))
-        return true; // no count; McaState stays as the command left it
-    LockCommands(view_, true);
-    ClearSpectra();
-    if (inst.McaState != 1)
-        return true; // refused or busy: "Stop" unlocks the buttons
-
-    if (demo) {
-        inst.RealTime = 0;
-        inst.LiveTime = 0;
+    CountOutcome outcome;
+    if (inst.CountRunning) {
+        outcome.end = End::AlreadyRunning;
+        return outcome;
     }
-    bool simulationFailed = false;
-    for (;;) {
+    CountGuard guard(inst.CountRunning);
+
+    if (!mca_.SendMcaCommand(QStringLiteral("CST")))
+        return outcome; // no count; McaState stays as the command left it
+    target.StartAnswered();
+    inst.RxSpectrum.fill(0);
+    inst.FinalSpectrum.fill(0);
+    inst.PeakWindowCounts = 0;
+    if (inst.McaState != 1) {
+        outcome.end = End::Refused; // the MCA's reply has been shown
+        return outcome;
+    }
+
+    target.PollingStarts();
+    bool stopRequested = false;
+    do {
         services_.clock.letEventsRun();
-        if (link_.SendMcaCommand(QStringLiteral("GS")) &&
-            link_.SendMcaCommand(QStringLiteral("GXT0"))) {
-            if (demo && !link_.SimulateSpectrum()) {
-                // Without test.spk the demonstration has no spectrum: end as a failed read.
-                simulationFailed = true;
-                inst.McaState = 0;
-                break;
-            }
-            inst.ShownSpectrum.assign(inst.RxSpectrum.begin(), inst.RxSpectrum.end());
-            ShowSpectrum(target);
-        }
-        if (demo) {
-            inst.RealTime += 0.5f;
-            inst.LiveTime += 0.5f;
-            if (inst.RealTime >= float(services_.state.mca.CountTime))
-                inst.McaState = 0;
+        if (mca_.SendMcaCommand(QStringLiteral("GS")) &&
+            mca_.SendMcaCommand(QStringLiteral("GXT0")))
+            outcome.lastPoll = Show(target, false);
+        if (target.StopRequested()) {
+            inst.McaState = 2;
+            stopRequested = true;
+            break;
         }
         services_.clock.waitSeconds(PollPauseSeconds);
-        if (inst.McaState == 0 || inst.McaState == 2)
-            break;
-    }
+    } while (inst.McaState != 0 && inst.McaState != 2);
+    target.PollingEnded();
 
-    LockCommands(view_, false);
-    if (!simulationFailed && link_.SendMcaCommand(QStringLiteral("GXT1"))) {
+    if (stopRequested) {
+        outcome.end = End::Stopped;
+        outcome.stopAcknowledged = mca_.SendMcaCommand(QStringLiteral("CSP"));
+        return outcome;
+    }
+    outcome.end = End::Completed;
+    if (mca_.SendMcaCommand(QStringLiteral("GXT1"))) {
         inst.FinalSpectrum = inst.RxSpectrum;
-        inst.ShownSpectrum.assign(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end());
-        ShowSpectrum(target);
+        outcome.finalRead = Show(target, true);
     } else {
         services_.dialogs.MessageBox(MessageIcon::Error, SpectrumReadFailed);
     }
-    return true;
+    return outcome;
 }

@@ -1,5 +1,6 @@
 #include "spectrum/PlotMath.h"
 
+#include "core/AppState.h"
 #include "core/NumberText.h"
 
 #include <algorithm>
@@ -64,6 +65,15 @@ PlotFrame ComputeFrame(std::span<const int32_t> s, bool hasNuclide, float energy
         f.window.KevPerChannel = peakCentre != 0 ? float(calibrationKev / peakCentre) : 1.0f;
     }
     return f;
+}
+
+PlotFrame FrameFor(std::span<const int32_t> s, const AppState& state, WindowChoice choice) {
+    const auto& nuclides = state.shell.Nuclides;
+    const bool hasNuclide = choice.nuclide >= 0 && choice.nuclide < int(nuclides.size());
+    const NuclideRecord none;
+    const NuclideRecord& n = hasNuclide ? nuclides[size_t(choice.nuclide)] : none;
+    return ComputeFrame(s, hasNuclide, n.EnergyLow, n.EnergyHigh, state.mca.PeakCentre,
+                        choice.calibrationKev);
 }
 
 std::array<QString, 5> YLabels(int32_t plotMax) {

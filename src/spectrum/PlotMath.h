@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+struct AppState;
+
 // The arithmetic of the spectrum plots, apart from any painting: the vertical scale, the nuclide
 // window in channels, the counts in it and the texts of the axis labels. Spectra are indexed by
 // channel (index 0 unused); a channel the array does not hold reads as 0.
@@ -55,6 +57,15 @@ struct PlotFrame {
 };
 PlotFrame ComputeFrame(std::span<const int32_t> s, bool hasNuclide, float energyLow,
                        float energyHigh, int peakCentre, double calibrationKev);
+
+// Whose window a plot shows and a count counts: the nuclide's position in the table, and the
+// energy the plot puts on the calibration peak's centre channel.
+struct WindowChoice {
+    int nuclide = 0;
+    double calibrationKev = ServiceCalibrationKev;
+};
+// The frame of a spectrum with the nuclide table and PeakCentre of the state.
+PlotFrame FrameFor(std::span<const int32_t> s, const AppState& state, WindowChoice choice);
 
 // Y labels 0 (bottom) .. 4 (top): k x PlotMax / 4 in "0.0E+00".
 std::array<QString, 5> YLabels(int32_t plotMax);

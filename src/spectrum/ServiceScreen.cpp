@@ -22,7 +22,8 @@ int16_t ToChannelField(double value) {
 } // namespace
 
 ServiceScreen::ServiceScreen(Services& services, McaLink& link, ServiceView& view)
-    : services_(services), link_(link), view_(view), acquisition_(services, link, view),
+    : services_(services), link_(link), view_(view), control_(services.state, view),
+      acquisition_(services, link, &control_),
       keyCaption_([](int key) { return QString(QChar(key)); }) {}
 
 void ServiceScreen::setKeyCaption(std::function<QString(int)> keyCaption) {
@@ -32,6 +33,20 @@ void ServiceScreen::setKeyCaption(std::function<QString(int)> keyCaption) {
 float& ServiceScreen::ActiveHighVoltage() {
     auto& mca = services_.state.mca;
     return mca.HighVoltage[size_t(std::clamp<int>(mca.ActiveMca, 1, 2))];
+}
+
+void ServiceScreen::NuclideChosen(int position) {
+    nuclide_ = position;
+    DrawServicePlot();
+}
+
+PlotMath::PlotFrame ServiceScreen::DrawServicePlot() {
+    AppState& state = services_.state;
+    state.plot.SelectedNuclide = int16_t(nuclide_);
+    const PlotMath::PlotFrame frame =
+        PlotMath::FrameFor(state.instrument.ShownSpectrum, state, control_.Window());
+    view_.DrawServicePlot(frame);
+    return frame;
 }
 
 void ServiceScreen::FillFields() {
@@ -53,7 +68,7 @@ void ServiceScreen::Open() {
     }
     inst.RxSpectrum.fill(0);
     inst.FinalSpectrum.fill(0);
-    view_.DrawServicePlot();
+    DrawServicePlot();
     FillFields();
     if (state.mca.Fwhm < 1)
         state.mca.Fwhm = 50;
@@ -111,7 +126,8 @@ void ServiceScreen::ExportSpectrum() {
     // The demonstration build has no final spectrum of its own: the simulated one is written.
     if (state.shell.DemoMode != 1)
         inst.ShownSpectrum.assign(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end());
-    view_.DrawServicePlot();
+    const PlotMath::PlotFrame frame = DrawServicePlot();
+    inst.PeakWindowCounts = frame.PeakWindowCounts;
     view_.ShowCountLabels(AcquisitionCycle::TimeLabel(inst.RealTime, inst.LiveTime),
                           AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
 

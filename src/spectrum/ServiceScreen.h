@@ -20,6 +20,8 @@ public:
     enum Key { KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEscape = 27, KeyPoint = 46 };
 
     ServiceScreen(Services& services, McaLink& link, ServiceView& view);
+    ServiceScreen(const ServiceScreen&) = delete;
+    ServiceScreen& operator=(const ServiceScreen&) = delete;
 
     void Open();           // "Servis MCA" (lvButtons_H1(2)): always anew
     void Start();          // lvButtons_H1(12)
@@ -38,6 +40,12 @@ public:
 
     AcquisitionCycle& acquisition() { return acquisition_; }
 
+    // The nuclide chosen in Combo2 (its list position): its window is drawn and counted here.
+    void NuclideChosen(int position);
+    // DrawServicePlot(LogScale): ShownSpectrum with the window of the chosen nuclide, which
+    // becomes SelectedNuclide. Returns what was drawn.
+    PlotMath::PlotFrame DrawServicePlot();
+
     // The stored values into the fields, as opening the panel and Esc show them.
     void FillFields();
 
@@ -51,6 +59,8 @@ private:
     Services& services_;
     McaLink& link_;
     ServiceView& view_;
+    ServiceCountTarget control_;
     AcquisitionCycle acquisition_;
+    int nuclide_ = 0;
     std::function<QString(int)> keyCaption_;
 };

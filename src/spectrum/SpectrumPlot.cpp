@@ -88,28 +88,16 @@ void SpectrumPlot::resize(QSize size) {
     }
 }
 
-PlotMath::PlotFrame SpectrumPlot::Draw(AppState& state, int mode) {
-    auto& inst = state.instrument;
-    auto& plot = state.plot;
-    const std::span<const int32_t> s(inst.ShownSpectrum);
-    const auto& nuclides = state.shell.Nuclides;
-    const int p = plot.SelectedNuclide;
-    const bool hasNuclide = p >= 0 && p < int(nuclides.size());
-    const NuclideRecord none;
-    const NuclideRecord& n = hasNuclide ? nuclides[size_t(p)] : none;
-
-    frame_ = PlotMath::ComputeFrame(s, hasNuclide, n.EnergyLow, n.EnergyHigh, state.mca.PeakCentre,
-                                    calibrationKev());
+void SpectrumPlot::Draw(PlotState& plot, std::span<const int32_t> s,
+                        const PlotMath::PlotFrame& frame, int mode) {
+    frame_ = frame;
     plot.PlotMax = frame_.PlotMax;
     plot.KevPerChannel = frame_.window.KevPerChannel;
     plot.WindowLow = int16_t(std::clamp(frame_.clipped.first, 0, PlotMath::Channels + 1));
     plot.WindowHigh = int16_t(std::clamp(frame_.clipped.last, 0, PlotMath::Channels + 1));
-    inst.PeakWindowCounts = frame_.PeakWindowCounts;
     if (kind_ == Kind::Service && plot.CursorChannel != 0)
         plot.CursorChannel = 512;
-
     Render(image_, kind_, s, frame_, mode);
-    return frame_;
 }
 
 void SpectrumPlot::Render(QImage& image, Kind kind, std::span<const int32_t> s,

@@ -7,12 +7,12 @@
 
 #include <span>
 
-struct AppState;
+struct PlotState;
 
-// One spectrum plot: the service plot graf1 or the measurement plot graf0. A drawing computes the
-// scale and the nuclide window from ShownSpectrum, stores them in the state (PeakWindowCounts is
-// the figure the counts work with) and paints the finished picture into an image, which a view
-// shows at once; the worker never sees a half-drawn plot.
+// One spectrum plot: the service plot graf1 or the measurement plot graf0. It paints a spectrum
+// with the frame that the plot maths computed for it (scale, nuclide window) into an image, which
+// a view shows at once; the worker never sees a half-drawn plot. Painting computes nothing that a
+// count uses: the window counts come with the frame.
 class SpectrumPlot {
 public:
     enum class Kind { Service, Measurement };
@@ -21,11 +21,14 @@ public:
 
     Kind kind() const { return kind_; }
     double calibrationKev() const;
+    // The window of the nuclide at that position of the table, with this plot's calibration.
+    PlotMath::WindowChoice Window(int nuclide) const { return {nuclide, calibrationKev()}; }
 
     // DrawServicePlot / DrawMeasurementPlot: mode is LogScale (0 linear, 1 logarithmic).
-    // Sets PlotMax, KevPerChannel, WindowLow, WindowHigh and PeakWindowCounts (the service plot
-    // also brings the cursor back to the middle) and repaints the image.
-    PlotMath::PlotFrame Draw(AppState& state, int mode);
+    // Paints s with its frame and keeps what it shows in the plot state: PlotMax, KevPerChannel,
+    // WindowLow, WindowHigh (the service plot also brings the cursor back to the middle).
+    void Draw(PlotState& plot, std::span<const int32_t> s, const PlotMath::PlotFrame& frame,
+              int mode);
 
     void resize(QSize size);
     const QImage& image() const { return image_; }

@@ -7,13 +7,11 @@
 #include "core/TextFile.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
-#include "measurement/LinkedInstrument.h"
 #include "measurement/MeasurementSequence.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ResultStore.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
-#include "spectrum/SpectrumPlot.h"
 
 #include "FakeDialogs.h"
 #include "MeasurementFakes.h"
@@ -95,6 +93,7 @@ protected:
         ASSERT_FALSE(simulator.path().isEmpty()) << "mca-sim did not start";
         ASSERT_TRUE(TextFile::WriteLines(services.path(RealSerialPort::PortMapFileName),
                                          {QStringLiteral("1=") + simulator.path()}));
+        HandOverTestKit(state);
         state.shell.CurrentUserName = QString::fromUtf8("Novák");
         state.shell.CurrentUserIndex = 1;
         state.shell.Nuclides = {NuclideRecord{0, QStringLiteral("Tc-99m"), 120, 160}};
@@ -105,8 +104,6 @@ protected:
         state.mca.Gain[1] = 1;
         state.mca.UldThreshold[1] = 1023;
         state.instrument.ShownSpectrum.assign(1025, 0);
-        screens.draw = [this] { plot.Draw(state, 0); };
-        screens.panel.serviceHighVoltage = QStringLiteral("800");
 
         DatabaseFiles files(services);
         files.CreateResultsDatabase();
@@ -166,20 +163,17 @@ protected:
     RecordingStatusLine status;
     Services services{state, clock, worker, status, folder.path()};
     McaLink link{services, RealSerialPort::Factory(folder.path())};
-    LinkedInstrument instrument{link};
     Database data2;
     ResultStore store{data2};
     FakeScreens screens{state};
-    SpectrumPlot plot{SpectrumPlot::Kind::Measurement};
-    MeasurementSequence sequence{services, instrument, screens, store};
+    MeasurementSequence sequence{services, link, screens, store};
 };
 
 } // namespace
 
 TEST_F(MeasurementEndToEnd, TwoPartMethodWithBackground) {
     state.kits.SelectedKit.Metoda = 1;
-    screens.panel.methodName = QStringLiteral("CHROMATOGRAFIE I");
-    screens.panel.cistota = QStringLiteral("70");
+    state.kits.SelectedKit.Cistota = 70;
     screens.backgroundAnswers = {MeasurementScreens::BackgroundAnswer{1, 1, 1}};
     screens.sampleAnswers = {MeasurementScreens::SampleTimeAnswer{1, 1}};
     screens.resultAnswers = {1};
@@ -204,8 +198,7 @@ TEST_F(MeasurementEndToEnd, TwoPartMethodWithBackground) {
 
 TEST_F(MeasurementEndToEnd, ThreeStripMethod) {
     state.kits.SelectedKit.Metoda = 10;
-    screens.panel.methodName = QStringLiteral("CHROMATOGRAFIE VII");
-    screens.panel.cistota = QStringLiteral("50");
+    state.kits.SelectedKit.Cistota = 50;
     screens.backgroundAnswers = {MeasurementScreens::BackgroundAnswer{2, 3, 10}};
     screens.sampleAnswers = {MeasurementScreens::SampleTimeAnswer{1, 1}};
     screens.resultAnswers = {1};

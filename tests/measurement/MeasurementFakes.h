@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "measurement/MeasurementInstrument.h"
 #include "measurement/MeasurementScreens.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ResultStorage.h"
 
+#include "FakeMca.h"
 #include "VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -17,101 +17,23 @@
 #include <map>
 #include <vector>
 
-// The channel that the fakes put every window count into, and the window DrawMeasurementPlot sums.
-constexpr int FakeWindowChannel = 105;
+// The channel that the fake MCA puts every window count into. The test kit's nuclide window
+// (HandOverTestKit) covers it.
+constexpr int FakeWindowChannel = FakeMca::WindowChannel;
 
-// An MCA that counts a given window rate per live second; each "CST" takes the next rate.
-// In the demonstration build it answers as the link does there: every command true, nothing read.
-class FakeMca final : public MeasurementInstrument {
-public:
-    FakeMca(AppState& state, VirtualClock& clock) : state_(state), clock_(clock) {}
-
-    std::deque<double> windowRates; // counts per second in the window, one per count
-    bool answerStart = true;        // false: "CST" is never acknowledged
-    bool refuseStart = false;       // the MCA answers "CST;E..."
-    bool answerFinalRead = true;
-    bool silentPolls = false;    // "GS" and "GXT0" go unanswered
-    int demoCountsPerPoll = 100; // what one SimulateSpectrum adds to the window channel
-    std::vector<QString> sent;
-    int simulations = 0;
-
-    int starts() const { return int(std::count(sent.begin(), sent.end(), QStringLiteral("CST"))); }
-
-    bool SendMcaCommand(const QString& name) override {
-        sent.push_back(name);
-        InstrumentState& inst = state_.instrument;
-        const bool demo = state_.shell.DemoMode == 1;
-        if (name == QStringLiteral("CST")) {
-            inst.McaState = 1;
-            if (demo)
-                return true;
-            if (!answerStart)
-                return false;
-            if (refuseStart) {
-                inst.McaState = 0;
-                return true;
-            }
-            start_ = clock_.elapsedSeconds();
-            rate_ = windowRates.empty() ? 0.0 : windowRates.front();
-            if (!windowRates.empty())
-                windowRates.pop_front();
-            return true;
-        }
-        if (name == QStringLiteral("CSP")) {
-            inst.McaState = 2;
-            if (!demo)
-                inst.McaState = 0; // the MCA's reply
-            return true;
-        }
-        if (demo)
-            return true;
-        const double live =
-            std::min(clock_.elapsedSeconds() - start_, double(state_.mca.CountTime));
-        if (silentPolls && (name == QStringLiteral("GS") || name == QStringLiteral("GXT0")))
-            return false;
-        if (name == QStringLiteral("GS")) {
-            inst.McaState = live >= state_.mca.CountTime ? 0 : 1;
-            return true;
-        }
-        if (name == QStringLiteral("GXT0") || (name == QStringLiteral("GXT1") && answerFinalRead)) {
-            inst.RxSpectrum[FakeWindowChannel] = int32_t(std::lround(rate_ * live));
-            inst.RxSpectrum[900] = 7; // outside the window
-            inst.TotalCounts = inst.RxSpectrum[FakeWindowChannel] + 7;
-            inst.LiveTime = float(live);
-            inst.RealTime = float(live);
-            return true;
-        }
-        return false;
-    }
-
-    bool SimulateSpectrum() override {
-        ++simulations;
-        state_.instrument.RxSpectrum[FakeWindowChannel] += demoCountsPerPoll;
-        state_.instrument.TotalCounts = state_.instrument.RxSpectrum[FakeWindowChannel];
-        return true;
-    }
-
-private:
-    AppState& state_;
-    VirtualClock& clock_;
-    double start_ = 0;
-    double rate_ = 0;
-};
+// The kit that the register hands over in these tests: " Pertechnetát", method 1, Tc-99m with a
+// window of channels 100..110 (PeakCentre 0 takes keV as channels), limits 95 / 5 / 1.5 / 0.
+inline void HandOverTestKit(AppState& state) {
+    state.shell.Nuclides = {NuclideRecord{1, QStringLiteral("Tc-99m"), 100, 110}};
+    state.mca.PeakCentre = 0;
+    state.kits.SelectedKit = KitRecord{1, QString::fromUtf8("Pertechnetát"), 1, 95, 5, 0, 1.5f, 0};
+}
 
 // The screens of the measurement, scripted: answers of Form8, Form9 and the result windows,
 // and "STOP" pressed in the counting window when the test says so.
 class FakeScreens final : public MeasurementScreens {
 public:
-    explicit FakeScreens(AppState& state) : state_(&state) {
-        panel.kitName = QStringLiteral(" Pertechnetát");
-        panel.nuclideName = QStringLiteral(" Tc-99m");
-        panel.methodName = QStringLiteral("CHROMATOGRAFIE I");
-        panel.cistota = QStringLiteral("95");
-        panel.necistota = QStringLiteral("5");
-        panel.par1 = QStringLiteral("1,5");
-        panel.par2 = QStringLiteral("0");
-        panel.serviceHighVoltage = QStringLiteral("800");
-    }
+    explicit FakeScreens(AppState& state) : state_(&state) {}
 
     std::deque<BackgroundAnswer> backgroundAnswers;
     std::deque<SampleTimeAnswer> sampleAnswers;
@@ -130,7 +52,6 @@ public:
         stops_.push_back({titleContains, number, show});
     }
 
-    PanelTexts panel;
     std::map<int, QString> labels;
     bool startEnabled = true;
     bool panelButtonsEnabled = true;
@@ -196,23 +117,10 @@ public:
         return a;
     }
 
-    PanelTexts Panel() const override { return panel; }
     void SetPanelLabel(int index, const QString& text) override { labels[index] = text; }
-    // Replaces the fixed window of DrawMeasurementPlot (the end-to-end run draws the real plot).
-    std::function<void()> draw;
-    void DrawMeasurementPlot() override {
-        ++drawings;
-        if (draw) {
-            draw();
-            return;
-        }
-        const auto& s = state_->instrument.ShownSpectrum;
-        int32_t sum = 0;
-        for (int i = 100; i <= 110 && i < int(s.size()); ++i)
-            sum += s[size_t(i)];
-        state_->instrument.PeakWindowCounts = sum;
-    }
-    int drawings = 0;
+    // The frames drawn into graf0, in order.
+    void DrawMeasurementPlot(const PlotMath::PlotFrame& frame) override { drawn.push_back(frame); }
+    std::vector<PlotMath::PlotFrame> drawn;
     bool StartEnabled() const override { return startEnabled; }
     void SetPanelButtonsEnabled(bool enabled) override { panelButtonsEnabled = enabled; }
     void SetMcaSwitchEnabled(bool enabled) override { mcaSwitchEnabled = enabled; }

@@ -28,7 +28,9 @@ protected:
         state.shell.CurrentUserName = u8("Novák");
         state.shell.CurrentUserIndex = 1;
         state.mca.SampleTime = 10;
+        state.mca.HighVoltage[1] = 800;
         state.instrument.ShownSpectrum.assign(1025, 0);
+        HandOverTestKit(state);
         state.kits.SelectedKit.Metoda = 1;
     }
 
@@ -480,19 +482,20 @@ TEST_F(MeasurementSequenceTest, FailedStoreIsOfferedAgainAndStoredOnce) {
     }
 }
 
-TEST_F(MeasurementSequenceTest, EmptyServiceVoltageFieldKeepsTheConfiguredVoltage) {
-    const struct {
-        const char* field;
-        float voltage;
-    } cases[] = {{"850.5 V", 850.5f}, {"", 700}, {"abc", 700}};
-    for (const auto& c : cases) {
-        state.mca.HighVoltage[1] = 700;
-        screens.panel.serviceHighVoltage = u8(c.field);
+// The counts run at the voltage the settings hold (set and sent by the service screen's accepted
+// field); nothing of the service panel is read, so a value typed there but never accepted (and
+// never sent to the MCA) cannot enter the configuration.
+TEST_F(MeasurementSequenceTest, CountsLeaveTheConfiguredVoltage) {
+    for (int16_t active : {1, 2}) {
+        state.mca.ActiveMca = active;
+        state.mca.HighVoltage = {0, 700, 650};
         screens.backgroundAnswers = {Background{1, 1, 1}};
         screens.sampleAnswers = {Sample{2, 10}};
         mca.windowRates = {1};
         sequence.StartMeasurement();
-        EXPECT_FLOAT_EQ(state.mca.HighVoltage[1], c.voltage) << c.field;
+        EXPECT_EQ(mca.starts(), active);
+        EXPECT_FLOAT_EQ(state.mca.HighVoltage[1], 700);
+        EXPECT_FLOAT_EQ(state.mca.HighVoltage[2], 650);
     }
 }
 

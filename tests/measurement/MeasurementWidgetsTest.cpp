@@ -229,7 +229,7 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     state.plot.SelectedNuclide = 0;
     state.instrument.ShownSpectrum.assign(1025, 0);
     state.mca.SampleTime = 10;
-    state.kits.SelectedKit.Metoda = 1;
+    state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
     VirtualClock clock;
     WidgetDialogs dialogs(state.shell);
     RecordingStatusLine status;
@@ -247,10 +247,6 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
     MeasurementModule module(services, window, link, data2);
     QFrame* merP = window.panel(MainWindow::Panel::Mer_P);
-    const char* texts[] = {" Pertechnetát", "1", " Tc-99m", "90", "0", "0", "0"};
-    for (int i = 0; i < 7; ++i)
-        merP->findChild<QLabel*>(QStringLiteral("Label3_%1").arg(i))->setText(u8(texts[i]));
-    merP->findChild<QLabel*>(QStringLiteral("Label5"))->setText(u8("CHROMATOGRAFIE I"));
     window.show();
     merP->show();
 

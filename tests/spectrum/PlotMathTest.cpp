@@ -27,6 +27,15 @@ AppState StateWith(const Spectrum& s, float eLow, float eHigh, int16_t peakCentr
     return state;
 }
 
+// What a count does before it draws: the frame of the shown spectrum for the selected nuclide;
+// then the plot draws that frame.
+PlotMath::PlotFrame DrawShown(SpectrumPlot& plot, AppState& state, int mode) {
+    const auto frame = PlotMath::FrameFor(state.instrument.ShownSpectrum, state,
+                                          plot.Window(state.plot.SelectedNuclide));
+    plot.Draw(state.plot, state.instrument.ShownSpectrum, frame, mode);
+    return frame;
+}
+
 std::set<QRgb> ColoursIn(const QImage& image, int x0 = 0, int x1 = -1) {
     std::set<QRgb> colours;
     if (x1 < 0)
@@ -111,21 +120,22 @@ TEST(SpectrumPlotDraw, SetsTheStateFromTheSpectrum) {
     state.plot.CursorChannel = 77;
 
     SpectrumPlot service(SpectrumPlot::Kind::Service);
-    service.Draw(state, 0);
+    auto frame = DrawShown(service, state, 0);
     EXPECT_EQ(state.plot.PlotMax, 1100);
     EXPECT_EQ(state.plot.WindowLow, 464);
     EXPECT_EQ(state.plot.WindowHigh, 557);
-    EXPECT_EQ(state.instrument.PeakWindowCounts, 1000 + 2 * (557 - 464));
-    EXPECT_EQ(state.plot.CursorChannel, 512); // every redraw brings the cursor to the middle
+    EXPECT_EQ(frame.PeakWindowCounts, 1000 + 2 * (557 - 464));
+    EXPECT_EQ(state.instrument.PeakWindowCounts, 0); // drawing counts nothing
+    EXPECT_EQ(state.plot.CursorChannel, 512);        // every redraw brings the cursor to the middle
 
     SpectrumPlot measurement(SpectrumPlot::Kind::Measurement);
-    measurement.Draw(state, 0);
+    frame = DrawShown(measurement, state, 0);
     EXPECT_EQ(state.plot.WindowLow, 465);
     EXPECT_EQ(state.plot.WindowHigh, 559);
-    EXPECT_EQ(state.instrument.PeakWindowCounts, 1000 + 2 * (559 - 465));
+    EXPECT_EQ(frame.PeakWindowCounts, 1000 + 2 * (559 - 465));
 
     state.plot.CursorChannel = 0; // a cursor at the left edge stays there
-    service.Draw(state, 0);
+    DrawShown(service, state, 0);
     EXPECT_EQ(state.plot.CursorChannel, 0);
 }
 
@@ -133,8 +143,7 @@ TEST(SpectrumPlotDraw, NoNuclideGivesNoWindowAndNoCounts) {
     AppState state = StateWith(Flat(5), 600, 720, 512);
     state.plot.SelectedNuclide = 3; // beyond the table
     SpectrumPlot plot(SpectrumPlot::Kind::Service);
-    plot.Draw(state, 0);
-    EXPECT_EQ(state.instrument.PeakWindowCounts, 0);
+    EXPECT_EQ(DrawShown(plot, state, 0).PeakWindowCounts, 0);
     EXPECT_FALSE(ColoursIn(plot.image()).count(qRgb(250, 150, 150)));
 }
 
@@ -143,9 +152,9 @@ TEST(SpectrumPlotDraw, AllZeroSpectrumShowsOnlyTheGrid) {
         for (int mode : {0, 1}) {
             AppState state = StateWith(Flat(0), 126, 154, 512);
             SpectrumPlot plot(kind);
-            plot.Draw(state, mode);
+            const auto frame = DrawShown(plot, state, mode);
             EXPECT_EQ(state.plot.PlotMax, 11);
-            EXPECT_EQ(state.instrument.PeakWindowCounts, 0);
+            EXPECT_EQ(frame.PeakWindowCounts, 0);
             const bool service = kind == SpectrumPlot::Kind::Service;
             const std::set<QRgb> expected{service ? qRgb(192, 255, 192) : qRgb(255, 255, 255),
                                           service ? qRgb(100, 100, 100) : qRgb(192, 192, 192)};
@@ -163,14 +172,12 @@ TEST(SpectrumPlotDraw, LogarithmicModeSkipsZeroPairsButStillSums) {
     const int32_t expected = 25 * 50 + 0; // 501, 503 ... 549
 
     SpectrumPlot plot(SpectrumPlot::Kind::Service, QSize(1024, 200));
-    plot.Draw(state, 1);
-    EXPECT_EQ(state.instrument.PeakWindowCounts, expected);
+    EXPECT_EQ(DrawShown(plot, state, 1).PeakWindowCounts, expected);
     const auto logColours = ColoursIn(plot.image(), 500, 549);
     EXPECT_FALSE(logColours.count(qRgb(250, 150, 150)));
     EXPECT_FALSE(logColours.count(qRgb(200, 0, 0)));
 
-    plot.Draw(state, 0);
-    EXPECT_EQ(state.instrument.PeakWindowCounts, expected);
+    EXPECT_EQ(DrawShown(plot, state, 0).PeakWindowCounts, expected);
     const auto linColours = ColoursIn(plot.image(), 500, 549);
     EXPECT_TRUE(linColours.count(qRgb(250, 150, 150)));
     EXPECT_TRUE(linColours.count(qRgb(250, 0, 0)));
@@ -181,7 +188,7 @@ TEST(SpectrumPlotDraw, PeakBelowChannel50IsCutAtTheTop) {
     s[20] = 1000000;
     AppState state = StateWith(s, 600, 720, 512);
     SpectrumPlot plot(SpectrumPlot::Kind::Measurement, QSize(1024, 100));
-    plot.Draw(state, 0);
+    DrawShown(plot, state, 0);
     EXPECT_EQ(state.plot.PlotMax, 11);
     // Channel 19 is filled up to the level of channel 20, which lies above the top.
     EXPECT_EQ(plot.image().pixel(19, 1) | 0xFF000000u, qRgb(150, 250, 150));

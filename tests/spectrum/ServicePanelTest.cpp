@@ -156,10 +156,12 @@ TEST(MeasurementPlotWidget, DrawsWithTheMeasurementCalibration) {
     state.mca.PeakCentre = 512;
     QWidget merP;
     auto* plot = new MeasurementPlot(&merP, QRect(70, 10, 620, 200)); // owned by the panel
-    plot->DrawMeasurementPlot(state);
+    const auto frame = PlotMath::FrameFor(state.instrument.ShownSpectrum, state,
+                                          {0, PlotMath::MeasurementCalibrationKev});
+    plot->DrawMeasurementPlot(state, frame);
     EXPECT_EQ(state.plot.WindowLow, 465);
     EXPECT_EQ(state.plot.WindowHigh, 559);
-    EXPECT_EQ(state.instrument.PeakWindowCounts, 4 * (559 - 465 + 1));
+    EXPECT_EQ(frame.PeakWindowCounts, 4 * (559 - 465 + 1));
     EXPECT_EQ(merP.findChild<QLabel*>(QStringLiteral("LabelY_4"))->text(),
               QStringLiteral("1,1E+01"));
     EXPECT_NE(merP.findChild<QWidget*>(QStringLiteral("graf0")), nullptr);

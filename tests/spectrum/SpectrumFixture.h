@@ -126,7 +126,9 @@ public:
             enabled[command] = true;
     }
 
-    void DrawServicePlot() override { plot.Draw(state_, state_.plot.LogScale); }
+    void DrawServicePlot(const PlotMath::PlotFrame& frame) override {
+        plot.Draw(state_.plot, state_.instrument.ShownSpectrum, frame, state_.plot.LogScale);
+    }
     void ShowCountLabels(const QString& timeText, const QString& countsText) override {
         timeLabels.push_back(timeText);
         countLabels.push_back(countsText);

@@ -1,7 +1,7 @@
 #include "measurement/ui/MeasurementModule.h"
 
 #include "core/Services.h"
-#include "measurement/LinkedInstrument.h"
+#include "instrument/McaLink.h"
 #include "measurement/MeasurementSequence.h"
 #include "measurement/ResultStore.h"
 #include "measurement/ui/MeasurementPanel.h"
@@ -10,11 +10,10 @@
 
 MeasurementModule::MeasurementModule(Services& services, MainScreen& window, McaLink& link,
                                      Database& data2)
-    : instrument_(std::make_unique<LinkedInstrument>(link)),
-      store_(std::make_unique<ResultStore>(data2)),
+    : store_(std::make_unique<ResultStore>(data2)),
       panel_(new MeasurementPanel(window, services.state)),
       ui_(std::make_unique<MeasurementUi>(window, services.dialogs, *panel_)),
-      sequence_(std::make_unique<MeasurementSequence>(services, *instrument_, *ui_, *store_)) {
+      sequence_(std::make_unique<MeasurementSequence>(services, link, *ui_, *store_)) {
     window.setCommand(Command::MeasurementStart, [this] { sequence_->StartMeasurement(); });
 }
 

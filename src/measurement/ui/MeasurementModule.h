@@ -3,7 +3,6 @@
 #include <memory>
 
 class Database;
-class LinkedInstrument;
 class MainScreen;
 class McaLink;
 class MeasurementPanel;
@@ -26,7 +25,6 @@ public:
     MeasurementPanel& panel() { return *panel_; }
 
 private:
-    std::unique_ptr<LinkedInstrument> instrument_;
     std::unique_ptr<ResultStore> store_;
     MeasurementPanel* panel_ = nullptr; // owned by the panel Mer_P
     std::unique_ptr<MeasurementUi> ui_;

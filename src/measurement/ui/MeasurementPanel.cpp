@@ -9,7 +9,6 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include <tuple>
@@ -80,33 +79,14 @@ QLabel* MeasurementPanel::FindOrMakeLabel(const QString& name, const QRect& geom
     return label;
 }
 
-QString MeasurementPanel::TextOf(const QString& name) const {
-    const auto* label = merP_->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
-    return label ? label->text() : QString();
-}
-
-PanelTexts MeasurementPanel::Texts() const {
-    PanelTexts t;
-    t.kitName = TextOf(QStringLiteral("Label3_0"));
-    t.nuclideName = TextOf(QStringLiteral("Label3_2"));
-    t.methodName = TextOf(QStringLiteral("Label5"));
-    t.cistota = TextOf(QStringLiteral("Label3_3"));
-    t.necistota = TextOf(QStringLiteral("Label3_4"));
-    t.par1 = TextOf(QStringLiteral("Label3_5"));
-    t.par2 = TextOf(QStringLiteral("Label3_6"));
-    if (const auto* field = window_.widget()->findChild<QLineEdit*>(QStringLiteral("Text1s_1")))
-        t.serviceHighVoltage = field->text();
-    return t;
-}
-
 void MeasurementPanel::SetLabel(int index, const QString& text) {
     const auto it = countLabels_.find(index);
     if (it != countLabels_.end())
         it->second->setText(text);
 }
 
-void MeasurementPanel::DrawMeasurementPlot() {
-    plot_->DrawMeasurementPlot(state_);
+void MeasurementPanel::DrawMeasurementPlot(const PlotMath::PlotFrame& frame) {
+    plot_->DrawMeasurementPlot(state_, frame);
 }
 
 QPushButton* MeasurementPanel::startButton() const {

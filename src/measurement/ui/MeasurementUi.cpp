@@ -44,16 +44,12 @@ uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
     return dialog.answer() == 2 ? 2 : 1;
 }
 
-PanelTexts MeasurementUi::Panel() const {
-    return panel_.Texts();
-}
-
 void MeasurementUi::SetPanelLabel(int index, const QString& text) {
     panel_.SetLabel(index, text);
 }
 
-void MeasurementUi::DrawMeasurementPlot() {
-    panel_.DrawMeasurementPlot();
+void MeasurementUi::DrawMeasurementPlot(const PlotMath::PlotFrame& frame) {
+    panel_.DrawMeasurementPlot(frame);
 }
 
 bool MeasurementUi::StartEnabled() const {

@@ -18,9 +18,8 @@ public:
     void ShowCountingWindow(const PromptSpec& promptSpec) override;
     void CloseCountingWindow() override;
     uint8_t ShowResult(const ResultPresentation& presentation) override;
-    PanelTexts Panel() const override;
     void SetPanelLabel(int index, const QString& text) override;
-    void DrawMeasurementPlot() override;
+    void DrawMeasurementPlot(const PlotMath::PlotFrame& frame) override;
     bool StartEnabled() const override;
     void SetPanelButtonsEnabled(bool enabled) override;
     void SetMcaSwitchEnabled(bool enabled) override;

@@ -33,8 +33,8 @@ MeasurementPlot::MeasurementPlot(QWidget* parent, const QRect& plotRect)
                        "<td align='right'>1024</td></tr></table>"));
 }
 
-void MeasurementPlot::DrawMeasurementPlot(AppState& state) {
-    plot_.Draw(state, state.plot.LogScale);
+void MeasurementPlot::DrawMeasurementPlot(AppState& state, const PlotMath::PlotFrame& frame) {
+    plot_.Draw(state.plot, state.instrument.ShownSpectrum, frame, state.plot.LogScale);
     graf0_->update();
     const auto y = PlotMath::YLabels(state.plot.PlotMax);
     for (size_t k = 0; k < labelY_.size(); ++k)

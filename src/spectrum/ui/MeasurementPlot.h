@@ -22,10 +22,10 @@ public:
     // Builds the controls into the parent; plotRect is graf0's place, the labels go around it.
     MeasurementPlot(QWidget* parent, const QRect& plotRect);
 
-    // DrawMeasurementPlot(LogScale): draws ShownSpectrum with the window of SelectedNuclide
-    // (calibration 660 keV) and sets PlotMax, KevPerChannel, WindowLow, WindowHigh and
-    // PeakWindowCounts.
-    void DrawMeasurementPlot(AppState& state);
+    // DrawMeasurementPlot(LogScale): draws ShownSpectrum with the frame computed for it (the kit
+    // nuclide's window, calibration 660 keV) and keeps PlotMax, KevPerChannel, WindowLow and
+    // WindowHigh.
+    void DrawMeasurementPlot(AppState& state, const PlotMath::PlotFrame& frame);
 
     PlotView* picture() const { return graf0_; }
 

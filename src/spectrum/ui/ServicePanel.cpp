@@ -152,8 +152,10 @@ void ServicePanel::BuildFields() {
     combo2_->setObjectName(QStringLiteral("Combo2"));
     combo2_->setGeometry(80, 190, 150, FieldHeight);
     combo2_->setFont(Screen::UiFont(10));
-    connect(combo2_, &QComboBox::activated, this, [this] { DrawServicePlot(); });
-    connect(combo2_, &QComboBox::currentIndexChanged, this, [this] { DrawServicePlot(); });
+    connect(combo2_, &QComboBox::activated, this,
+            [this] { screen_.NuclideChosen(combo2_->currentIndex()); });
+    connect(combo2_, &QComboBox::currentIndexChanged, this,
+            [this] { screen_.NuclideChosen(combo2_->currentIndex()); });
 
     check1_ = new QCheckBox(QStringLiteral("LIN"), panel_);
     check1_->setObjectName(QStringLiteral("Check1"));
@@ -163,7 +165,7 @@ void ServicePanel::BuildFields() {
         auto& plot = services_.state.plot;
         plot.LogScale = plot.LogScale == 0 ? 1 : 0;
         check1_->setText(plot.LogScale == 1 ? QStringLiteral("LOG") : QStringLiteral("LIN"));
-        DrawServicePlot();
+        screen_.DrawServicePlot();
     });
 
     check2_ = new QCheckBox(QStringLiteral("Kan"), panel_);
@@ -174,7 +176,7 @@ void ServicePanel::BuildFields() {
         auto& plot = services_.state.plot;
         plot.EnergyAxis = plot.EnergyAxis == 0 ? 1 : 0;
         check2_->setText(plot.EnergyAxis == 1 ? QStringLiteral("Eng") : QStringLiteral("Kan"));
-        DrawServicePlot();
+        screen_.DrawServicePlot();
     });
 }
 
@@ -252,14 +254,13 @@ void ServicePanel::FillNuclideList() {
     combo2_->blockSignals(false);
     if (combo2_->count() > 0) {
         combo2_->setCurrentIndex(0);
-        DrawServicePlot();
+        screen_.NuclideChosen(0);
     }
 }
 
-void ServicePanel::DrawServicePlot() {
+void ServicePanel::DrawServicePlot(const PlotMath::PlotFrame& frame) {
     AppState& state = services_.state;
-    state.plot.SelectedNuclide = int16_t(combo2_->currentIndex());
-    plot_.Draw(state, state.plot.LogScale);
+    plot_.Draw(state.plot, state.instrument.ShownSpectrum, frame, state.plot.LogScale);
     graf1_->update();
 
     const auto x = PlotMath::ServiceXLabels(state.plot.EnergyAxis, state.mca.PeakCentre);

@@ -42,7 +42,7 @@ public:
     void FillNuclideList();
 
     // ServiceView
-    void DrawServicePlot() override;
+    void DrawServicePlot(const PlotMath::PlotFrame& frame) override;
     void ShowCountLabels(const QString& timeText, const QString& countsText) override;
     void SetCommandEnabled(Command command, bool enabled) override;
     void ShowPanel() override;

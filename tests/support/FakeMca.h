@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/AppState.h"
+#include "instrument/DemoInstrument.h"
+#include "instrument/McaCommands.h"
+
+#include "VirtualClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+// The MCA of the unit tests, at the level of its commands: it counts a given window rate per live
+// second into channel WindowChannel (and a few counts into channel 900, outside any test window)
+// and answers the status and spectrum requests from virtual time; each "CST" takes the next rate.
+// It can leave the start unanswered, refuse it, fall silent in the polls or fail the final read.
+// In the demonstration build it is the demonstration instrument itself, with a spectrum source
+// that adds demoCountsPerPoll to the window channel at every poll.
+class FakeMca final : public McaCommands {
+public:
+    static constexpr int WindowChannel = 105;
+
+    FakeMca(AppState& state, VirtualClock& clock)
+        : state_(state), clock_(clock), demo_([this](InstrumentState& inst) {
+              ++simulations;
+              inst.RxSpectrum[WindowChannel] += demoCountsPerPoll;
+              inst.TotalCounts = inst.RxSpectrum[WindowChannel];
+              return true;
+          }) {}
+
+    std::deque<double> windowRates; // counts per second in the window, one per count
+    bool answerStart = true;        // false: "CST" is never acknowledged
+    bool refuseStart = false;       // the MCA answers "CST;E..."
+    bool answerFinalRead = true;
+    bool silentPolls = false;    // "GS" and "GXT0" go unanswered
+    int demoCountsPerPoll = 100; // what one simulated poll adds to the window channel
+    std::vector<QString> sent;
+    int simulations = 0;
+
+    int starts() const { return int(std::count(sent.begin(), sent.end(), QStringLiteral("CST"))); }
+
+    bool SendMcaCommand(const QString& name) override {
+        sent.push_back(name);
+        InstrumentState& inst = state_.instrument;
+        // What the link sets before sending, as for the instrument.
+        if (name == QStringLiteral("CST"))
+            inst.McaState = 1;
+        else if (name == QStringLiteral("CSP"))
+            inst.McaState = 2;
+        if (state_.shell.DemoMode == 1)
+            return demo_.Answer(name, state_);
+
+        if (name == QStringLiteral("CST")) {
+            if (!answerStart)
+                return false;
+            if (refuseStart) {
+                inst.McaState = 0;
+                return true;
+            }
+            start_ = clock_.elapsedSeconds();
+            rate_ = windowRates.empty() ? 0.0 : windowRates.front();
+            if (!windowRates.empty())
+                windowRates.pop_front();
+            return true;
+        }
+        if (name == QStringLiteral("CSP")) {
+            inst.McaState = 0; // the MCA's reply
+            return true;
+        }
+        const double live =
+            std::min(clock_.elapsedSeconds() - start_, double(state_.mca.CountTime));
+        if (silentPolls && (name == QStringLiteral("GS") || name == QStringLiteral("GXT0")))
+            return false;
+        if (name == QStringLiteral("GS")) {
+            inst.McaState = live >= state_.mca.CountTime ? 0 : 1;
+            return true;
+        }
+        if (name == QStringLiteral("GXT0") || (name == QStringLiteral("GXT1") && answerFinalRead)) {
+            inst.RxSpectrum[WindowChannel] = int32_t(std::lround(rate_ * live));
+            inst.RxSpectrum[900] = 7; // outside the window
+            inst.TotalCounts = inst.RxSpectrum[WindowChannel] + 7;
+            inst.LiveTime = float(live);
+            inst.RealTime = float(live);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    AppState& state_;
+    VirtualClock& clock_;
+    DemoInstrument demo_;
+    double start_ = 0;
+    double rate_ = 0;
+};
