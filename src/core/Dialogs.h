@@ -56,6 +56,10 @@ public:
     virtual bool PromptShown() const { return false; }
     // Closes a modeless prompt without an answer (the counting window at the end of a count).
     virtual void DismissPrompt() {}
+    // True when the first button of the modeless prompt shown last was pressed: the counting
+    // window's "STOP". A modeless prompt opened anew (not one refreshed while shown) starts
+    // unanswered.
+    virtual bool StopRequested() const { return false; }
     // Form12, modal.
     virtual void NoRights() = 0;
     virtual void MessageBox(MessageIcon icon, const QString& text,

@@ -31,10 +31,13 @@ public:
     // Form9, modal, opening with the current sample time.
     virtual SampleTimeAnswer AskSampleTime(int sampleTime) = 0;
 
-    // The counting window: Form7 shown without waiting, with one centred "STOP" that sets
-    // PromptResult to 1. Showing it again while it is open refreshes it.
+    // The counting window: Form7 shown without waiting, with one centred "STOP". Showing it
+    // again while it is open refreshes it.
     virtual void ShowCountingWindow(const PromptSpec& promptSpec) = 0;
     virtual void CloseCountingWindow() = 0;
+    // True once "STOP" of the counting window was pressed (the window then closes itself); a
+    // window opened anew starts without it.
+    virtual bool StopRequested() const = 0;
 
     // Vysl, Vysl_67 or Vysl_10 as the presentation says, modal: 1 "Ok", 2 "Opakovat měření".
     virtual uint8_t ShowResult(const ResultPresentation& presentation) = 0;

@@ -56,7 +56,7 @@ public:
         if (!finalRead && !StopRequested()) // "STOP" closed the window meanwhile
             sequence_.ShowCountProgress(number_, title_);
     }
-    bool StopRequested() override { return sequence_.services_.state.shell.PromptResult == 1; }
+    bool StopRequested() override { return sequence_.screens_.StopRequested(); }
 
     bool windowShown = false;
 

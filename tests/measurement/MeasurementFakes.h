@@ -33,7 +33,7 @@ inline void HandOverTestKit(AppState& state) {
 // and "STOP" pressed in the counting window when the test says so.
 class FakeScreens final : public MeasurementScreens {
 public:
-    explicit FakeScreens(AppState& state) : state_(&state) {}
+    explicit FakeScreens(AppState&) {}
 
     std::deque<BackgroundAnswer> backgroundAnswers;
     std::deque<SampleTimeAnswer> sampleAnswers;
@@ -90,8 +90,10 @@ public:
         const int number = promptSpec.text.section(QStringLiteral("Číslo měření : "), 1)
                                .section(QStringLiteral("\r\n"), 0, 0)
                                .toInt();
-        if (countClosed_)
+        if (countClosed_) {
             counts.push_back({promptSpec.title, number, 0});
+            stopRequested_ = false; // a window opened anew
+        }
         countingOpen = true;
         countClosed_ = false;
         Count& c = counts.back();
@@ -99,8 +101,9 @@ public:
         for (const auto& s : stops_)
             if (c.title.contains(s.title) && (s.number == 0 || s.number == c.number) &&
                 s.show == c.shows)
-                state_->shell.PromptResult = 1;
+                stopRequested_ = true;
     }
+    bool StopRequested() const override { return stopRequested_; }
     void CloseCountingWindow() override {
         countingOpen = false;
         countClosed_ = true;
@@ -134,9 +137,9 @@ private:
         int number;
         int show;
     };
-    AppState* state_;
     std::vector<Stop> stops_;
     bool countClosed_ = true;
+    bool stopRequested_ = false;
 };
 
 // The results table in memory; it can be told to fail the next stores.

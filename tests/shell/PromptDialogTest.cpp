@@ -158,3 +158,30 @@ TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
     dialogs.DismissPrompt();
     EXPECT_FALSE(dialogs.PromptShown());
 }
+
+// The counting window's "STOP" is asked of the dialogs; a question answered meanwhile is no stop.
+TEST(PromptDialog, StopOfTheCountingWindowIsAskedOfTheDialogs) {
+    ShellState shell;
+    WidgetDialogs dialogs(shell);
+    const PromptSpec counting =
+        PromptSpec::Notice(QString::fromUtf8("Informace o měření pozadí"),
+                           QString::fromUtf8("Probíhá měření."), QStringLiteral("STOP"));
+    const PromptSpec question = PromptSpec::Question(QStringLiteral("Dotaz"), QStringLiteral("?"),
+                                                     QStringLiteral("Ano"), QStringLiteral("Ne"));
+    dialogs.PromptModeless(counting);
+    dialogs.PromptModeless(counting); // refreshed while open
+    EXPECT_FALSE(dialogs.StopRequested());
+    PressWhenShown("tla1");
+    EXPECT_EQ(dialogs.Prompt(question), 1);
+    EXPECT_FALSE(dialogs.StopRequested());
+    EXPECT_TRUE(dialogs.PromptShown());
+
+    dialogs.currentPrompt()->button1()->click();
+    EXPECT_TRUE(dialogs.StopRequested());
+    EXPECT_FALSE(dialogs.PromptShown());
+
+    dialogs.PromptModeless(counting); // the next count's window starts without a stop
+    EXPECT_FALSE(dialogs.StopRequested());
+    dialogs.DismissPrompt();
+    EXPECT_FALSE(dialogs.StopRequested());
+}

@@ -36,6 +36,10 @@ void MeasurementUi::CloseCountingWindow() {
     dialogs_.DismissPrompt();
 }
 
+bool MeasurementUi::StopRequested() const {
+    return dialogs_.StopRequested();
+}
+
 uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
     ResultDialog dialog(presentation.window, window_.widget());
     dialog.Apply(presentation);

@@ -17,6 +17,7 @@ public:
     SampleTimeAnswer AskSampleTime(int sampleTime) override;
     void ShowCountingWindow(const PromptSpec& promptSpec) override;
     void CloseCountingWindow() override;
+    bool StopRequested() const override;
     uint8_t ShowResult(const ResultPresentation& presentation) override;
     void SetPanelLabel(int index, const QString& text) override;
     void DrawMeasurementPlot(const PlotMath::PlotFrame& frame) override;

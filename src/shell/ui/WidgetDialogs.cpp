@@ -7,8 +7,13 @@
 WidgetDialogs::WidgetDialogs(ShellState& shell) : shell_(shell) {}
 
 PromptDialog* WidgetDialogs::preparePrompt(const PromptSpec& promptSpec) {
-    if (!prompt_)
+    if (!prompt_) {
         prompt_ = new PromptDialog(shell_.PromptResult, owner_);
+        QObject::connect(prompt_, &PromptDialog::answered, prompt_, [this](uint8_t answer) {
+            if (prompt_ && !prompt_->isModal())
+                modelessAnswer_ = answer;
+        });
+    }
     prompt_->Apply(promptSpec);
     return prompt_;
 }
@@ -38,6 +43,8 @@ void WidgetDialogs::DismissPrompt() {
 }
 
 void WidgetDialogs::PromptModeless(const PromptSpec& promptSpec) {
+    if (!PromptShown())
+        modelessAnswer_ = 0;
     PromptDialog* dialog = preparePrompt(promptSpec);
     dialog->setModal(false);
     dialog->show();

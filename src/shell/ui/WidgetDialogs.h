@@ -22,6 +22,7 @@ public:
     void NoRights() override;
     bool PromptShown() const override;
     void DismissPrompt() override;
+    bool StopRequested() const override { return modelessAnswer_ == 1; }
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
 
     PromptDialog* currentPrompt() const { return prompt_; }
@@ -32,4 +33,5 @@ private:
     ShellState& shell_;
     QPointer<QWidget> owner_;
     QPointer<PromptDialog> prompt_;
+    uint8_t modelessAnswer_ = 0; // of the modeless prompt shown last; 0 while it waits
 };
