@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-class QLabel;
-
 // Form8 "Měření pozadí": how many background counts, and how long each. Opens with 3 and 10
 // every time; "Start" answers 1, "Storno" 2.
 class BackgroundDialog final : public QDialog {
@@ -14,11 +12,11 @@ public:
     explicit BackgroundDialog(QWidget* parent = nullptr);
 
     uint8_t choice() const { return choice_; }
-    int repetitions() const;
-    int seconds() const;
+    int repetitions() const { return repetitions_; }
+    int seconds() const { return seconds_; }
 
 private:
-    QLabel* repetitions_ = nullptr; // Label2(0)
-    QLabel* seconds_ = nullptr;     // Label2(1)
+    int repetitions_ = 3; // shown in Label2(0)
+    int seconds_ = 10;    // shown in Label2(1)
     uint8_t choice_ = 0;
 };

@@ -45,30 +45,28 @@ QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& tex
     return label;
 }
 
-QLabel* MakeStepperRow(QDialog* dialog, int top, const QString& caption, int valueIndex,
-                       int initial, int upIndex, int minimum, int maximum) {
+QLabel* MakeStepperRow(QDialog* dialog, int top, const QString& caption, int valueIndex, int& value,
+                       int upIndex, int minimum, int maximum) {
     MakeLabel(dialog, QString(), caption, QRect(16, top, 236, 40), 12, true);
-    QLabel* value = MakeLabel(dialog, QStringLiteral("Label2_%1").arg(valueIndex),
-                              QString::number(initial), QRect(256, top, 56, 40), 14, true);
-    value->setAlignment(Qt::AlignCenter);
-    value->setStyleSheet(
+    QLabel* shown = MakeLabel(dialog, QStringLiteral("Label2_%1").arg(valueIndex),
+                              QString::number(value), QRect(256, top, 56, 40), 14, true);
+    shown->setAlignment(Qt::AlignCenter);
+    shown->setStyleSheet(
         QStringLiteral("QLabel { background: white; border: 1px solid #808080; }"));
     QPushButton* up = Buttons::Make(dialog, QStringLiteral("lvButtons_H2_%1").arg(upIndex),
                                     QStringLiteral("▲"), QRect(320, top, 40, 40));
     QPushButton* down = Buttons::Make(dialog, QStringLiteral("lvButtons_H2_%1").arg(upIndex + 1),
                                       QStringLiteral("▼"), QRect(364, top, 40, 40));
-    auto step = [value, minimum, maximum](int delta) {
-        const int next = ValueOf(value) + delta;
-        if (next >= minimum && next <= maximum)
-            value->setText(QString::number(next));
+    auto step = [&value, shown, minimum, maximum](int delta) {
+        const int next = value + delta;
+        if (next >= minimum && next <= maximum) {
+            value = next;
+            shown->setText(QString::number(value));
+        }
     };
-    QObject::connect(up, &QPushButton::clicked, value, [step] { step(+1); });
-    QObject::connect(down, &QPushButton::clicked, value, [step] { step(-1); });
-    return value;
-}
-
-int ValueOf(const QLabel* label) {
-    return label->text().toInt();
+    QObject::connect(up, &QPushButton::clicked, shown, [step] { step(+1); });
+    QObject::connect(down, &QPushButton::clicked, shown, [step] { step(-1); });
+    return shown;
 }
 
 QPushButton* MakeAnswerButton(QDialog* dialog, int index, const QString& caption,

@@ -22,11 +22,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& objectName, const QString& tex
                   const QRect& geometry, double pointSize, bool bold = false);
 
 // A value row: caption, the value label Label2(valueIndex) and the buttons lvButtons_H2(upIndex)
-// (+1, at most maximum) and lvButtons_H2(upIndex + 1) (-1, at least minimum).
-QLabel* MakeStepperRow(QDialog* dialog, int top, const QString& caption, int valueIndex,
-                       int initial, int upIndex, int minimum, int maximum);
-// The number a value label holds.
-int ValueOf(const QLabel* label);
+// (+1, at most maximum) and lvButtons_H2(upIndex + 1) (-1, at least minimum). The buttons change
+// value, which the dialog owns and answers with; the label only shows it.
+QLabel* MakeStepperRow(QDialog* dialog, int top, const QString& caption, int valueIndex, int& value,
+                       int upIndex, int minimum, int maximum);
 
 // tla1 and tla2 at the bottom of the dialog.
 QPushButton* MakeAnswerButton(QDialog* dialog, int index, const QString& caption,

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-class QLabel;
-
 // Form9 "Měření vzorku": the counting time of every sample part, opening with SampleTime.
 // "Start" answers 1, "Storno" 2.
 class SampleTimeDialog final : public QDialog {
@@ -14,9 +12,9 @@ public:
     explicit SampleTimeDialog(int sampleTime, QWidget* parent = nullptr);
 
     uint8_t choice() const { return choice_; }
-    int seconds() const;
+    int seconds() const { return seconds_; }
 
 private:
-    QLabel* seconds_ = nullptr; // Label2(1)
+    int seconds_ = 1; // shown in Label2(1)
     uint8_t choice_ = 0;
 };
