@@ -123,3 +123,61 @@ TEST(DemoInstrument, ShippedTestSpectrumHasItsPhotopeakAt140keV) {
     EXPECT_GT(window * 10, total * 3);
     EXPECT_LT(window * 10, total * 9);
 }
+
+// The demonstration instrument keeps the counting times: a 10 s count answers 20 spectrum polls,
+// each at the time before its half second, ends itself, and its final read shows 10 s.
+TEST(DemoInstrument, CountRunsHalfASecondPerPollUntilTheCountTime) {
+    AppState state;
+    state.mca.CountTime = 10;
+    int polls = 0;
+    DemoInstrument demo([&](InstrumentState& inst) {
+        ++polls;
+        inst.RxSpectrum[1] += 1;
+        return true;
+    });
+    state.instrument.McaState = 1; // as the link sets it for "CST"
+    ASSERT_TRUE(demo.Answer(QStringLiteral("CST"), state));
+    std::vector<float> times;
+    while (state.instrument.McaState == 1 && times.size() < 30) {
+        ASSERT_TRUE(demo.Answer(QStringLiteral("GS"), state));
+        ASSERT_TRUE(demo.Answer(QStringLiteral("GXT0"), state));
+        times.push_back(state.instrument.RealTime);
+    }
+    EXPECT_EQ(polls, 20);
+    ASSERT_EQ(times.size(), 20u);
+    EXPECT_FLOAT_EQ(times.front(), 0);
+    EXPECT_FLOAT_EQ(times.back(), 9.5f);
+    ASSERT_TRUE(demo.Answer(QStringLiteral("GXT1"), state));
+    EXPECT_FLOAT_EQ(state.instrument.RealTime, 10);
+    EXPECT_FLOAT_EQ(state.instrument.LiveTime, 10);
+    EXPECT_EQ(state.instrument.RxSpectrum[1], 20);
+    // Outside a count a poll changes nothing.
+    EXPECT_TRUE(demo.Answer(QStringLiteral("GXT0"), state));
+    EXPECT_EQ(polls, 20);
+    EXPECT_FLOAT_EQ(state.instrument.RealTime, 10);
+}
+
+// "CSP" leaves McaState at 2; without a spectrum the poll fails, ends the count and fails its
+// final read, while a later read (the export's) is answered.
+TEST(DemoInstrument, StopAndMissingSpectrum) {
+    AppState state;
+    state.mca.CountTime = 10;
+    bool spectrum = true;
+    DemoInstrument demo([&](InstrumentState&) { return spectrum; });
+    state.instrument.McaState = 1;
+    demo.Answer(QStringLiteral("CST"), state);
+    demo.Answer(QStringLiteral("GS"), state);
+    demo.Answer(QStringLiteral("GXT0"), state);
+    state.instrument.McaState = 2; // as the link sets it for "CSP"
+    EXPECT_TRUE(demo.Answer(QStringLiteral("CSP"), state));
+    EXPECT_EQ(state.instrument.McaState, 2);
+    EXPECT_FLOAT_EQ(state.instrument.RealTime, 0.5f);
+
+    spectrum = false;
+    state.instrument.McaState = 1;
+    demo.Answer(QStringLiteral("CST"), state);
+    EXPECT_FALSE(demo.Answer(QStringLiteral("GXT0"), state));
+    EXPECT_EQ(state.instrument.McaState, 0);
+    EXPECT_FALSE(demo.Answer(QStringLiteral("GXT1"), state));
+    EXPECT_TRUE(demo.Answer(QStringLiteral("GXT1"), state));
+}

@@ -179,3 +179,40 @@ TEST_F(AcquisitionCycleTest, SecondCountIsRefusedWhileOneRuns) {
     const auto texts = mca.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("CST;0;3")), 1);
 }
+
+// A target that asks to stop (the kit count's "STOP"): the cycle sends "CSP" itself at once and
+// reads no final spectrum; the outcome holds the last poll's window counts, computed before the
+// target drew anything.
+TEST_F(AcquisitionCycleTest, TargetStopSendsTheStopItselfAndSkipsTheFinalRead) {
+    struct StoppingTarget final : AcquisitionTarget {
+        PlotMath::WindowChoice Window() const override {
+            return {0, PlotMath::MeasurementCalibrationKev};
+        }
+        void ShowReading(const CountReading& reading, bool finalRead) override {
+            readings.push_back(reading);
+            finals += finalRead ? 1 : 0;
+        }
+        bool StopRequested() override { return readings.size() >= 3; }
+        std::vector<CountReading> readings;
+        int finals = 0;
+    } target;
+    state.mca.CountTime = 10;
+    AcquisitionCycle cycle(services, link);
+
+    const CountOutcome outcome = cycle.Count(target);
+
+    EXPECT_EQ(outcome.end, CountOutcome::End::Stopped);
+    EXPECT_TRUE(outcome.stopAcknowledged);
+    EXPECT_FALSE(outcome.finalRead.has_value());
+    ASSERT_TRUE(outcome.lastPoll.has_value());
+    EXPECT_EQ(target.readings.size(), 3u);
+    EXPECT_EQ(target.finals, 0);
+    EXPECT_EQ(mca.texts().back(), QStringLiteral("CSP;0"));
+    int32_t window = 0; // 600-720 keV at 660 keV on channel 512: channels 465..559
+    for (int i = 465; i <= 559; ++i)
+        window += state.instrument.ShownSpectrum[size_t(i)];
+    EXPECT_GT(window, 0);
+    EXPECT_EQ(outcome.lastPoll->PeakWindowCounts(), window);
+    EXPECT_EQ(state.instrument.PeakWindowCounts, window);
+    EXPECT_FALSE(state.instrument.CountRunning);
+}
