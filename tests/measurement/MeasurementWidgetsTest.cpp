@@ -297,3 +297,71 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     EXPECT_TRUE(again.done());
     EXPECT_EQ(storedVerdict, verdictShown);
 }
+
+// "STOP" of the real counting window during the second background count: the count ends at once
+// with its notice, the series with its own, and nothing is stored.
+TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
+    QTemporaryDir folder;
+    AppState state;
+    state.shell.DemoMode = 1;
+    state.shell.Users.push_back({u8("Novák"), QStringLiteral("1111")});
+    state.shell.CurrentUserIndex = 1;
+    state.shell.CurrentUserName = u8("Novák");
+    state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
+    state.instrument.ShownSpectrum.assign(1025, 0);
+    state.mca.SampleTime = 10;
+    state.measurement.BackgroundRate = 4;
+    state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
+    VirtualClock clock;
+    WidgetDialogs dialogs(state.shell);
+    RecordingStatusLine status;
+    Services services{state, clock, dialogs, status, folder.path()};
+    WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
+    DatabaseFiles files(services);
+    files.CreateResultsDatabase();
+    files.UpgradeDatabases();
+    Database data2;
+    ASSERT_TRUE(
+        data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
+    MainWindow window(state, clock, dialogs);
+    dialogs.setOwner(&window);
+    McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
+    MeasurementModule module(services, window, link, data2);
+    window.show();
+    window.panel(MainWindow::Panel::Mer_P)->show();
+
+    QString countingTitle;
+    clock.at(13.2, [&] { // in the second count of 10 s
+        ASSERT_TRUE(dialogs.PromptShown());
+        countingTitle = dialogs.currentPrompt()->title()->text();
+        dialogs.currentPrompt()->button1()->click();
+    });
+    QStringList notices;
+    auto notice = [&](QWidget* w) {
+        notices << LabelOf(w, "Label1")->text();
+        Press(w, "tla1");
+    };
+    auto script = std::make_unique<ModalScript>(std::deque<ModalScript::Step>{
+        {QStringLiteral("Form8"), [](QWidget* w) { Press(w, "tla1"); }},
+        {QStringLiteral("Form7"), notice},
+        {QStringLiteral("Form7"), notice},
+    });
+    window.dispatch(Command::MeasurementStart);
+
+    EXPECT_TRUE(script->done());
+    EXPECT_TRUE(script->unexpected.isEmpty()) << script->unexpected.join(u',').toStdString();
+    script.reset();
+    EXPECT_EQ(countingTitle, u8("Informace o měření pozadí"));
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[0].contains(u8("Měření bylo zastaveno příkazem STOP !")));
+    EXPECT_TRUE(notices[1].contains(u8("Měření pozadí bylo ukončeno příkazem STOP !")));
+    EXPECT_FALSE(dialogs.PromptShown());
+    EXPECT_FLOAT_EQ(state.measurement.BackgroundRate, 0);
+    EXPECT_LT(clock.elapsedSeconds(), 20.0);
+    QSqlQuery q(data2.handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM Result")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_TRUE(window.commandButton(Command::MeasurementStart)->isEnabled());
+    EXPECT_TRUE(window.toolbar()->isEnabled());
+}
