@@ -108,11 +108,11 @@ protected:
         screens.draw = [this] { plot.Draw(state, 0); };
         screens.panel.serviceHighVoltage = QStringLiteral("800");
 
+        Database data1;
         DatabaseFiles files(services);
-        files.CreateResultsDatabase();
-        files.UpgradeDatabases();
-        ASSERT_TRUE(
-            data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
+        files.CreateResultsDatabase(data2);
+        files.UpgradeDatabases(data1, data2);
+        ASSERT_TRUE(data2.isOpen());
         link.ConnectMca();
         ASSERT_EQ(state.instrument.McaConnected, -1);
     }
