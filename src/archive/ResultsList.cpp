@@ -6,9 +6,12 @@
 #include "core/NumberText.h"
 #include "core/Services.h"
 #include "records/Database.h"
+#include "records/StoredSpectra.h"
 
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <type_traits>
@@ -29,8 +32,8 @@ bool HasResult(const QString& idText) {
 } // namespace
 
 ResultsList::ResultsList(Services& services, Database& data2, ShowStoredResult showStored)
-    : services_(services), data2_(data2), showStored_(std::move(showStored)),
-      grid_(std::make_unique<ResultsGridModel>()) {}
+    : services_(services), data2_(data2), audit_(data2, services),
+      showStored_(std::move(showStored)), grid_(std::make_unique<ResultsGridModel>()) {}
 
 ResultsList::~ResultsList() = default;
 
@@ -201,11 +204,39 @@ bool ResultsList::DeleteRow(qint64 key, QString* error) {
         *error = text;
         return false;
     };
+    // The row's values go into the trail's entry, written in the deletion's transaction.
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT * FROM Result WHERE rowid = ?"));
+    query.addBindValue(key);
+    if (!query.exec())
+        return rollback(ErrorText(query));
+    if (!query.next())
+        return rollback(QStringLiteral("Záznam již v databázi není."));
+    const QSqlRecord record = query.record();
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < record.count(); ++i) {
+        columns << record.fieldName(i);
+        values << query.value(i);
+    }
+    const int32_t id = record.value(QStringLiteral("ID")).toInt();
+    query.finish();
     query.prepare(QStringLiteral("DELETE FROM Result WHERE rowid = ?"));
     query.addBindValue(key);
     if (!query.exec())
         return rollback(ErrorText(query));
     query.finish();
+    // Its spectra go with it: a later result may be given the same ID.
+    QString engineError;
+    const int spectra = StoredSpectra::RemoveOrphaned(db, id, &engineError);
+    if (spectra < 0)
+        return rollback(engineError);
+    QJsonObject details = AuditTrail::Values(columns, values);
+    details.insert(QStringLiteral("Spektra"), spectra);
+    QString auditError;
+    if (!audit_.Append(AuditAction::ResultDeleted, QStringLiteral("Result ID=%1").arg(id),
+                       AuditTrail::Json(details), &auditError))
+        return rollback(auditError);
     QSqlQuery commit(db);
     if (!commit.exec(QStringLiteral("COMMIT")))
         return rollback(ErrorText(commit));

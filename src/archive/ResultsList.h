@@ -2,6 +2,7 @@
 
 #include "archive/ResultsGridModel.h"
 #include "archive/ResultsQuery.h"
+#include "records/AuditTrail.h"
 
 #include <QDateTime>
 
@@ -36,7 +37,8 @@ public:
     void Pick(int gridRow);
     // "Info": the current row painted orange while its result is shown, then light green again.
     void Info();
-    // "Zruš": asks, deletes the result of the current row and refreshes the list.
+    // "Zruš": asks, deletes the result of the current row (with its spectra, and an entry in the
+    // audit trail that keeps its values, in one transaction) and refreshes the list.
     void Delete();
 
     ResultsGridModel& grid() { return *grid_; }
@@ -51,6 +53,7 @@ private:
 
     Services& services_;
     Database& data2_;
+    AuditTrail audit_; // Results.mdb's trail: a deletion leaves the deleted row's values
     ShowStoredResult showStored_;
     std::unique_ptr<ResultsGridModel> grid_;
     int currentRow_ = 1;

@@ -9,6 +9,7 @@
 #include "measurement/PurityComputation.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ResultStorage.h"
+#include "measurement/StoredRecomputation.h"
 
 #include <algorithm>
 
@@ -107,6 +108,7 @@ bool MeasurementSequence::RunPass() {
     m.BackgroundChoice = 0;
     m.SampleTimeChoice = 0;
     rates_ = Rates{};
+    passCounts_.clear();
 
     const auto scheme = MethodCatalogue::MethodScheme(code);
     if (!scheme)
@@ -168,9 +170,12 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     m.BackgroundRate = 0;
 
     std::vector<float> countRates;
+    backgroundCounts_.clear();
     PartCount last;
     for (int n = 1; n <= repetitions; ++n) {
         last = Count(n, title);
+        backgroundCounts_.push_back(Kept(last, StoredCount::Kind::Background, n));
+        backgroundCounts_.back().completed = last.usable();
         const size_t shown = std::min(inst.ShownSpectrum.size(), m.BackgroundSpectrum.size());
         for (size_t i = 1; i < shown; ++i)
             m.BackgroundSpectrum[i] += inst.ShownSpectrum[i];
@@ -198,6 +203,7 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     }
     m.BackgroundRate =
         PurityComputation::BackgroundRate(countRates, completed, state.shell.DemoMode == 1);
+    backgroundOfCounts_ = m.BackgroundRate;
     screens_.SetPanelLabel(BackgroundLabel,
                            QStringLiteral("N  [s    ] = ") +
                                NumberText::Format(m.BackgroundRate, QStringLiteral("#0.00")));
@@ -228,6 +234,10 @@ bool MeasurementSequence::RunParts(int scheme) {
                                 ? PurityComputation::PartRate(last.measured->counts,
                                                               last.measured->liveTime, background)
                                 : 0.0f;
+        StoredCount kept = Kept(last, StoredCount::Kind::Fraction, part.number);
+        kept.part = StoredRecomputation::SlotName(part.slot);
+        kept.backgroundRate = background;
+        passCounts_.push_back(std::move(kept));
 
         if (scheme <= 6) {
             if (!last.usable())
@@ -240,6 +250,12 @@ bool MeasurementSequence::RunParts(int scheme) {
                 // 100 % that was never measured. Both its rates stay 0, and it shows "?".
                 rates_[parts[lower ? i : i - 1].slot] = 0.0f;
                 rates_[parts[lower ? i + 1 : i].slot] = 0.0f;
+                for (StoredCount& kept : passCounts_) {
+                    const int strip = parts[i].strip;
+                    for (const MethodCatalogue::Part& p : parts)
+                        if (p.strip == strip && kept.part == StoredRecomputation::SlotName(p.slot))
+                            kept.used = false;
+                }
             }
             i += (lower && !last.usable()) ? 2 : 1;
         } else {
@@ -302,6 +318,11 @@ MeasurementSequence::PartCount MeasurementSequence::Count(int number, const QStr
     const std::optional<CountReading>& shown =
         outcome.finalRead ? outcome.finalRead : outcome.lastPoll;
     part.shownCounts = shown ? shown->PeakWindowCounts() : 0;
+    // The reading measuredBy() took: the final read of a completed count when there is one.
+    const bool byFinal = outcome.end == End::Completed && outcome.finalRead;
+    part.reading = byFinal ? outcome.finalRead : outcome.lastPoll;
+    if (!part.reading)
+        part.reading = shown;
 
     if (target.windowShown)
         screens_.CloseCountingWindow();
@@ -339,6 +360,26 @@ void MeasurementSequence::ShowCountLabels(const CountReading& reading, bool fina
                          QStringLiteral(" / ") + QString::number(reading.TotalCounts));
 }
 
+StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind kind,
+                                      int number) const {
+    StoredCount kept;
+    kept.kind = kind;
+    kept.number = number;
+    kept.used = count.measured.has_value();
+    kept.completed = count.end == CountEnd::Completed;
+    kept.demo = services_.state.shell.DemoMode == 1;
+    if (count.reading) {
+        const CountReading& reading = *count.reading;
+        kept.realTime = reading.RealTime;
+        kept.liveTime = reading.LiveTime;
+        kept.firstChannel = reading.frame.clipped.first;
+        kept.lastChannel = reading.frame.clipped.last;
+        kept.windowCounts = reading.PeakWindowCounts();
+        kept.spectrum = reading.spectrum;
+    }
+    return kept;
+}
+
 void MeasurementSequence::Notice(const QString& text) {
     services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Pozor"), text));
@@ -364,12 +405,18 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
     row.Par_2 = kit_.kit.Par_2;
     row.Pozadi = state.measurement.BackgroundRate;
 
+    // The counts behind the row: the background series only when its rate is the one stored.
+    std::vector<StoredCount> counts;
+    if (row.Pozadi == backgroundOfCounts_)
+        counts = backgroundCounts_;
+    counts.insert(counts.end(), passCounts_.begin(), passCounts_.end());
+
     // The one failure that may never lose a result silently: the worker sees the values and
     // decides; a repeated attempt cannot store the row twice.
     bool tried = false;
     for (;;) {
         QString error;
-        if (store_.Store(row, tried, &error)) {
+        if (store_.Store(row, counts, tried, &error)) {
             state.measurement.CurrentResult = row;
             return;
         }

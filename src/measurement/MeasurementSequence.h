@@ -2,6 +2,7 @@
 
 #include "measurement/MeasurementKit.h"
 #include "measurement/MethodCatalogue.h"
+#include "records/StoredSpectra.h"
 #include "spectrum/AcquisitionCycle.h"
 
 #include <QString>
@@ -56,6 +57,9 @@ private:
         CountEnd end = CountEnd::NotStarted;
         std::optional<Measured> measured;
         int32_t shownCounts = 0; // window counts of the spectrum shown last (0: none was read)
+        // The reading the count measured with (or the last one shown when it measured nothing),
+        // with its spectrum: what the stored result keeps of the count.
+        std::optional<CountReading> reading;
         // A count that measured nothing cannot stand for its part, however it ended.
         bool usable() const { return end == CountEnd::Completed && measured.has_value(); }
     };
@@ -73,6 +77,7 @@ private:
     PlotMath::WindowChoice KitWindow() const;
     void Notice(const QString& text);
     void StoreResult(int code, const ResultPresentation& shown);
+    StoredCount Kept(const PartCount& count, StoredCount::Kind kind, int number) const;
 
     Services& services_;
     MeasurementScreens& screens_;
@@ -80,5 +85,10 @@ private:
     AcquisitionCycle cycle_;
     MeasurementKit kit_;
     MethodCatalogue::Rates rates_;
+    // The counts behind the current background rate and behind the rates of this pass, handed
+    // to the store with the result.
+    std::vector<StoredCount> backgroundCounts_;
+    float backgroundOfCounts_ = 0;
+    std::vector<StoredCount> passCounts_;
     bool running_ = false;
 };

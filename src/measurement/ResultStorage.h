@@ -1,6 +1,10 @@
 #pragma once
 
+#include "records/StoredSpectra.h"
+
 #include <QString>
+
+#include <vector>
 
 struct ResultRecord;
 
@@ -9,8 +13,13 @@ class ResultStorage {
 public:
     virtual ~ResultStorage() = default;
 
-    // Stores the row and sets its ID. With alreadyTried (a repeated attempt after a failure), a
-    // row with the same time, user, kit and method that did reach the table is taken as this
-    // one, so a result is never stored twice. On failure the error text is set.
-    virtual bool Store(ResultRecord& row, bool alreadyTried, QString* error) = 0;
+    // Stores the row and sets its ID, with the counts the row was computed from (their spectra
+    // keyed by the new ID) in the same transaction. With alreadyTried (a repeated attempt after
+    // a failure), a row with the same time, user, kit and method that did reach the table is
+    // taken as this one, so a result is never stored twice. On failure the error text is set.
+    virtual bool Store(ResultRecord& row, const std::vector<StoredCount>& counts, bool alreadyTried,
+                       QString* error) = 0;
+    bool Store(ResultRecord& row, bool alreadyTried, QString* error) {
+        return Store(row, {}, alreadyTried, error);
+    }
 };

@@ -1,13 +1,35 @@
 #include "measurement/ResultStore.h"
 
 #include "core/AppState.h"
+#include "records/AuditTrail.h"
 #include "records/Database.h"
+
+#include <QJsonObject>
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
-bool ResultStore::Store(ResultRecord& row, bool alreadyTried, QString* error) {
+QJsonObject ResultStore::Values(const ResultRecord& row) {
+    QJsonObject values;
+    values.insert(QStringLiteral("ID"), row.ID);
+    values.insert(QStringLiteral("Datum_Mereni"), Database::DateTimeText(row.Datum_Mereni));
+    values.insert(QStringLiteral("Uzivatel_M"), row.Uzivatel_M);
+    values.insert(QStringLiteral("Nazev_Kitu"), row.Nazev_Kitu);
+    values.insert(QStringLiteral("Metoda"), row.Metoda);
+    values.insert(QStringLiteral("Nuklid"), row.Nuklid);
+    const std::pair<const char*, float> rates[] = {
+        {"Spod_1", row.Spod_1}, {"Spod_2", row.Spod_2},   {"Horn_1", row.Horn_1},
+        {"Horn_2", row.Horn_2}, {"Cistota", row.Cistota}, {"Necistota", row.Necistota},
+        {"Pozadi", row.Pozadi}, {"Par_1", row.Par_1},     {"Par_2", row.Par_2},
+        {"Spod_3", row.Spod_3}, {"Horn_3", row.Horn_3}};
+    for (const auto& [name, value] : rates)
+        values.insert(QLatin1String(name), double(value));
+    return values;
+}
+
+bool ResultStore::Store(ResultRecord& row, const std::vector<StoredCount>& counts,
+                        bool alreadyTried, QString* error) {
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
@@ -71,7 +93,22 @@ bool ResultStore::Store(ResultRecord& row, bool alreadyTried, QString* error) {
         query.addBindValue(double(value));
     if (!query.exec())
         return rollback(ErrorOf(query));
-    query.finish(); // no statement may be open while the transaction commits
+    query.finish();
+
+    // The raw data behind the row, and the trail's entry, in the row's own transaction.
+    QString engineError;
+    if (!StoredSpectra::Insert(db, id, counts, &engineError))
+        return rollback(engineError);
+    if (audit_) {
+        ResultRecord stored = row;
+        stored.ID = id;
+        QJsonObject details = Values(stored);
+        details.insert(QStringLiteral("Spektra"), int(counts.size()));
+        QString auditError;
+        if (!audit_->Append(AuditAction::ResultStored, QStringLiteral("Result ID=%1").arg(id),
+                            AuditTrail::Json(details), &auditError))
+            return rollback(auditError);
+    }
 
     QSqlQuery commit(db);
     if (!commit.exec(QStringLiteral("COMMIT")))

@@ -2,17 +2,27 @@
 
 #include "measurement/ResultStorage.h"
 
+class AuditTrail;
+class QJsonObject;
 class Database;
 
 // Appends result rows to the table Result of the results database (Data2). The new ID (the
-// largest in the table + 1, whatever the results list shows) and the row are written in one
-// transaction, so two rows never share an ID and a failed store leaves the table as it was.
+// largest in the table + 1, whatever the results list shows), the row, its counts' spectra and
+// its entry in the audit trail are written in one transaction, so two rows never share an ID and
+// a failed store leaves the file as it was.
 class ResultStore final : public ResultStorage {
 public:
-    explicit ResultStore(Database& data2) : data2_(data2) {}
+    explicit ResultStore(Database& data2, AuditTrail* audit = nullptr)
+        : data2_(data2), audit_(audit) {}
 
-    bool Store(ResultRecord& row, bool alreadyTried, QString* error) override;
+    using ResultStorage::Store;
+    bool Store(ResultRecord& row, const std::vector<StoredCount>& counts, bool alreadyTried,
+               QString* error) override;
+
+    // The row's columns and values as the trail records them.
+    static QJsonObject Values(const ResultRecord& row);
 
 private:
     Database& data2_;
+    AuditTrail* audit_;
 };

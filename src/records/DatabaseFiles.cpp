@@ -4,6 +4,8 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
+#include "records/AuditTrail.h"
+#include "records/StoredSpectra.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -18,7 +20,7 @@ struct DatabaseFiles::TableSpec {
     QString table;
     QString createStatement;
     std::vector<std::pair<QString, QString>> laterColumns; // name, declared type
-    QStringList indexStatements;
+    QStringList indexStatements; // and the tables added beside the original one
 };
 
 const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
@@ -30,7 +32,8 @@ const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
                        "Nuklid INTEGER, Cistota REAL, Necistota REAL)"),
         {{QStringLiteral("Par_1"), QStringLiteral("REAL")},
          {QStringLiteral("Par_2"), QStringLiteral("REAL")}},
-        {}};
+        // The audit trail of the register.
+        {AuditTrail::CreateStatement()}};
     return tableSpec;
 }
 
@@ -48,7 +51,10 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
          {QStringLiteral("Horn_3"), QStringLiteral("REAL")}},
         // Date ranges and the ID search of the results list; IDs are still assigned by the program.
         {QStringLiteral("CREATE INDEX IF NOT EXISTS Result_Datum_Mereni ON Result (Datum_Mereni)"),
-         QStringLiteral("CREATE INDEX IF NOT EXISTS Result_ID ON Result (ID)")}};
+         QStringLiteral("CREATE INDEX IF NOT EXISTS Result_ID ON Result (ID)"),
+         // The trail of results, logins and the instrument's settings; each result's spectra.
+         AuditTrail::CreateStatement(), StoredSpectra::CreateStatement(),
+         StoredSpectra::IndexStatement()}};
     return tableSpec;
 }
 

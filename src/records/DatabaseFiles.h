@@ -34,7 +34,8 @@ public:
     void CreateKitDatabase(Database& data1);
     void CreateResultsDatabase(Database& data2);
 
-    // Adds the later columns and the indexes where missing, on the open connections. Silent;
+    // Adds the later columns, the indexes and the later tables (the audit trail, the spectra of
+    // the results) where missing, on the open connections. Silent;
     // safe to run at any time (the help command runs it again).
     void UpgradeDatabases(Database& data1, Database& data2);
 

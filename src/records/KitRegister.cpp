@@ -57,8 +57,9 @@ bool NoKitNumber(const QString& text) {
 } // namespace
 
 KitRegister::KitRegister(Services& services, Database& kitDb, KitRegisterHost& host)
-    : services_(services), kits_(services.state.kits), table_(kitDb), host_(host),
-      grid_(std::make_unique<KitGridModel>()) {
+    : services_(services), kits_(services.state.kits), audit_(kitDb, services), table_(kitDb),
+      host_(host), grid_(std::make_unique<KitGridModel>()) {
+    table_.setAudit(&audit_);
     buttons_[0] = {CaptionStart, true, true};
     buttons_[1] = {CaptionSave, false, false};
     buttons_[2] = {CaptionChange, false, true};

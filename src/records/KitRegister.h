@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Command.h"
+#include "records/AuditTrail.h"
 #include "records/KitGridModel.h"
 #include "records/KitTable.h"
 
@@ -132,6 +133,7 @@ private:
 
     Services& services_;
     KitRegisterState& kits_;
+    AuditTrail audit_; // kit.mdb's trail: every change of the register leaves its entry
     KitTable table_;
     KitRegisterHost& host_;
     std::unique_ptr<KitGridModel> grid_;

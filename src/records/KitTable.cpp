@@ -1,6 +1,10 @@
 #include "records/KitTable.h"
 
+#include "records/AuditTrail.h"
 #include "records/Database.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -149,76 +153,163 @@ int32_t KitTable::NextId(QString* error) const {
     return last.isNull() ? 1 : std::max(last.toInt(), 0) + 1;
 }
 
-bool KitTable::Insert(const KitRecord& kit, QString* error) {
-    if (!ready(error))
-        return false;
-    QSqlQuery query(db_.handle());
-    query.prepare(QStringLiteral(
-        "INSERT INTO Kit (ID, Nazev_Kitu, Metoda, Nuklid, Cistota, Necistota, Par_1, Par_2) "
-        "VALUES (:id, :name, :method, :nuclide, :c, :n, :p1, :p2)"));
-    bindKit(query, kit);
-    return query.exec() || fail(error, query);
+namespace {
+
+const QStringList KitColumns = {"ID",      "Nazev_Kitu", "Metoda", "Nuklid",
+                                "Cistota", "Necistota",  "Par_1",  "Par_2"};
+
+QVariantList KitValues(const KitRecord& kit) {
+    return {kit.ID,
+            kit.Nazev_Kitu.left(KitTable::MaxNameLength),
+            kit.Metoda,
+            int(kit.Nuklid),
+            double(kit.Cistota),
+            double(kit.Necistota),
+            double(kit.Par_1),
+            double(kit.Par_2)};
 }
 
-bool KitTable::InsertNew(KitRecord& kit, QString* error) {
+QString KitObject(int32_t id) {
+    return QStringLiteral("Kit ID=%1").arg(id);
+}
+
+} // namespace
+
+void KitTable::setAudit(AuditTrail* audit) {
+    audit_ = audit;
+}
+
+bool KitTable::InTransaction(QString* error, const std::function<bool()>& steps) {
     if (!ready(error))
         return false;
     QSqlDatabase db = db_.handle();
-    QSqlQuery query(db);
-    // IMMEDIATE takes the write lock before the largest number is read, so no other writer can
-    // slip a kit with the same number in between.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(error, query);
-    auto rollback = [&](const QSqlQuery& failed) {
-        fail(error, failed);
+    {
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return fail(error, begin);
+    }
+    if (!steps()) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return false;
-    };
-    if (!query.exec(QStringLiteral("SELECT MAX(ID) FROM Kit")) || !query.next())
-        return rollback(query);
-    const QVariant last = query.value(0);
-    query.finish();
-    KitRecord stored = kit;
-    stored.ID = last.isNull() ? 1 : std::max(last.toInt(), 0) + 1;
-    query.prepare(QStringLiteral(
-        "INSERT INTO Kit (ID, Nazev_Kitu, Metoda, Nuklid, Cistota, Necistota, Par_1, Par_2) "
-        "VALUES (:id, :name, :method, :nuclide, :c, :n, :p1, :p2)"));
-    bindKit(query, stored);
-    if (!query.exec())
-        return rollback(query);
-    query.finish(); // no statement may be open while the transaction commits
+    }
     QSqlQuery commit(db);
-    if (!commit.exec(QStringLiteral("COMMIT")))
-        return rollback(commit);
-    kit.ID = stored.ID;
-    return true;
-}
-
-bool KitTable::Update(qint64 rowId, const KitRecord& kit, QString* error) {
-    if (!ready(error))
-        return false;
-    QSqlQuery query(db_.handle());
-    query.prepare(QStringLiteral(
-        "UPDATE Kit SET ID = :id, Nazev_Kitu = :name, Metoda = :method, Nuklid = :nuclide, "
-        "Cistota = :c, Necistota = :n, Par_1 = :p1, Par_2 = :p2 WHERE rowid = :rowid"));
-    bindKit(query, kit);
-    query.bindValue(QStringLiteral(":rowid"), rowId);
-    if (!query.exec())
-        return fail(error, query);
-    if (query.numRowsAffected() != 1) {
-        setError(error, QStringLiteral("Záznam kitu již v databázi není."));
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        fail(error, commit);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return false;
     }
     return true;
 }
 
-bool KitTable::Remove(qint64 rowId, QString* error) {
-    if (!ready(error))
-        return false;
+bool KitTable::Audit(const QString& action, const QString& object, const QJsonObject& details,
+                     QString* error) {
+    if (!audit_)
+        return true;
+    QString text;
+    if (audit_->Append(action, object, AuditTrail::Json(details), &text))
+        return true;
+    setError(error, QStringLiteral("Záznam do auditní stopy se nepodařil: ") + text);
+    return false;
+}
+
+std::optional<QVariantList> KitTable::ValuesAt(qint64 rowId, QString* error) const {
     QSqlQuery query(db_.handle());
-    query.prepare(QStringLiteral("DELETE FROM Kit WHERE rowid = :rowid"));
-    query.bindValue(QStringLiteral(":rowid"), rowId);
-    return query.exec() || fail(error, query);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM Kit WHERE rowid = ?").arg(KitColumns.join(", ")));
+    query.addBindValue(rowId);
+    if (!query.exec()) {
+        fail(error, query);
+        return std::nullopt;
+    }
+    if (!query.next()) {
+        setError(error, QStringLiteral("Záznam kitu již v databázi není."));
+        return std::nullopt;
+    }
+    QVariantList values;
+    for (int i = 0; i < KitColumns.size(); ++i)
+        values << query.value(i);
+    return values;
+}
+
+bool KitTable::Insert(const KitRecord& kit, QString* error) {
+    return InTransaction(error, [&] {
+        QSqlQuery query(db_.handle());
+        query.prepare(QStringLiteral(
+            "INSERT INTO Kit (ID, Nazev_Kitu, Metoda, Nuklid, Cistota, Necistota, Par_1, Par_2) "
+            "VALUES (:id, :name, :method, :nuclide, :c, :n, :p1, :p2)"));
+        bindKit(query, kit);
+        if (!query.exec())
+            return fail(error, query);
+        query.finish();
+        return Audit(AuditAction::KitCreated, KitObject(kit.ID),
+                     AuditTrail::Values(KitColumns, KitValues(kit)), error);
+    });
+}
+
+bool KitTable::InsertNew(KitRecord& kit, QString* error) {
+    KitRecord stored = kit;
+    // IMMEDIATE takes the write lock before the largest number is read, so no other writer can
+    // slip a kit with the same number in between.
+    const bool ok = InTransaction(error, [&] {
+        QSqlQuery query(db_.handle());
+        if (!query.exec(QStringLiteral("SELECT MAX(ID) FROM Kit")) || !query.next())
+            return fail(error, query);
+        const QVariant last = query.value(0);
+        query.finish();
+        stored.ID = last.isNull() ? 1 : std::max(last.toInt(), 0) + 1;
+        query.prepare(QStringLiteral(
+            "INSERT INTO Kit (ID, Nazev_Kitu, Metoda, Nuklid, Cistota, Necistota, Par_1, Par_2) "
+            "VALUES (:id, :name, :method, :nuclide, :c, :n, :p1, :p2)"));
+        bindKit(query, stored);
+        if (!query.exec())
+            return fail(error, query);
+        query.finish(); // no statement may be open while the transaction commits
+        return Audit(AuditAction::KitCreated, KitObject(stored.ID),
+                     AuditTrail::Values(KitColumns, KitValues(stored)), error);
+    });
+    if (ok)
+        kit.ID = stored.ID;
+    return ok;
+}
+
+bool KitTable::Update(qint64 rowId, const KitRecord& kit, QString* error) {
+    return InTransaction(error, [&] {
+        const std::optional<QVariantList> before = ValuesAt(rowId, error);
+        if (!before)
+            return false;
+        QSqlQuery query(db_.handle());
+        query.prepare(QStringLiteral(
+            "UPDATE Kit SET ID = :id, Nazev_Kitu = :name, Metoda = :method, Nuklid = :nuclide, "
+            "Cistota = :c, Necistota = :n, Par_1 = :p1, Par_2 = :p2 WHERE rowid = :rowid"));
+        bindKit(query, kit);
+        query.bindValue(QStringLiteral(":rowid"), rowId);
+        if (!query.exec())
+            return fail(error, query);
+        if (query.numRowsAffected() != 1) {
+            setError(error, QStringLiteral("Záznam kitu již v databázi není."));
+            return false;
+        }
+        query.finish();
+        const QJsonObject changes = AuditTrail::Changes(KitColumns, *before, KitValues(kit));
+        return changes.isEmpty() ||
+               Audit(AuditAction::KitChanged, KitObject(before->value(0).toInt()), changes, error);
+    });
+}
+
+bool KitTable::Remove(qint64 rowId, QString* error) {
+    return InTransaction(error, [&] {
+        const std::optional<QVariantList> before = ValuesAt(rowId, error);
+        if (!before)
+            return false;
+        QSqlQuery query(db_.handle());
+        query.prepare(QStringLiteral("DELETE FROM Kit WHERE rowid = :rowid"));
+        query.bindValue(QStringLiteral(":rowid"), rowId);
+        if (!query.exec())
+            return fail(error, query);
+        query.finish();
+        return Audit(AuditAction::KitDeleted, KitObject(before->value(0).toInt()),
+                     AuditTrail::Values(KitColumns, *before), error);
+    });
 }
 
 bool KitTable::SwapIds(int32_t first, int32_t second, QString* error) {
@@ -226,37 +317,36 @@ bool KitTable::SwapIds(int32_t first, int32_t second, QString* error) {
         return false;
     if (first == second)
         return true;
-    // Both rows are found before either changes, so the swap needs no temporary number.
-    QString findError;
-    const std::optional<Row> a = Find(first, &findError);
-    const std::optional<Row> b = Find(second, &findError);
-    if (!findError.isEmpty()) {
-        setError(error, findError);
-        return false;
-    }
-    if (!a && !b)
-        return true;
-    QSqlDatabase handle = db_.handle();
-    if (!handle.transaction()) {
-        setError(error, db_.describe(handle.lastError()));
-        return false;
-    }
-    auto renumber = [&](const Row& row, int32_t id) {
-        QSqlQuery query(handle);
-        query.prepare(QStringLiteral("UPDATE Kit SET ID = :id WHERE rowid = :rowid"));
-        query.bindValue(QStringLiteral(":id"), id);
-        query.bindValue(QStringLiteral(":rowid"), row.rowId);
-        return query.exec() || fail(error, query);
-    };
-    const bool ok = (!a || renumber(*a, second)) && (!b || renumber(*b, first));
-    if (!ok) {
-        handle.rollback();
-        return false;
-    }
-    if (!handle.commit()) {
-        setError(error, db_.describe(handle.lastError()));
-        handle.rollback();
-        return false;
-    }
-    return true;
+    return InTransaction(error, [&] {
+        // Both rows are found before either changes, so the swap needs no temporary number.
+        QString findError;
+        const std::optional<Row> a = Find(first, &findError);
+        const std::optional<Row> b = Find(second, &findError);
+        if (!findError.isEmpty()) {
+            setError(error, findError);
+            return false;
+        }
+        if (!a && !b)
+            return true;
+        auto renumber = [&](const Row& row, int32_t id) {
+            QSqlQuery query(db_.handle());
+            query.prepare(QStringLiteral("UPDATE Kit SET ID = :id WHERE rowid = :rowid"));
+            query.bindValue(QStringLiteral(":id"), id);
+            query.bindValue(QStringLiteral(":rowid"), row.rowId);
+            return query.exec() || fail(error, query);
+        };
+        if ((a && !renumber(*a, second)) || (b && !renumber(*b, first)))
+            return false;
+        QJsonObject details;
+        if (a)
+            details.insert(a->kit.Nazev_Kitu.isEmpty() ? QStringLiteral("?") : a->kit.Nazev_Kitu,
+                           QJsonArray{first, second});
+        if (b)
+            details.insert(b->kit.Nazev_Kitu.isEmpty() ? QStringLiteral("?") : b->kit.Nazev_Kitu,
+                           QJsonArray{second, first});
+        QJsonObject moved;
+        moved.insert(QStringLiteral("ID"), details);
+        return Audit(AuditAction::KitSwapped,
+                     QStringLiteral("Kit ID=%1 <-> ID=%2").arg(first).arg(second), moved, error);
+    });
 }

@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+class AuditTrail;
 class Database;
+class QJsonObject;
 class QSqlQuery;
 
 // The statements of the kit register on the table Kit (Data1). Values always go in as bound
@@ -18,6 +21,11 @@ class QSqlQuery;
 class KitTable {
 public:
     explicit KitTable(Database& db);
+
+    // Every change then leaves its entry in the kit file's audit trail, in the change's own
+    // transaction: created and deleted kits with all their values, a change with the old and new
+    // value of each changed column, a swap of numbers.
+    void setAudit(AuditTrail* audit);
 
     // False when the kit file could not be opened; the register is then shown empty.
     bool isAvailable() const;
@@ -61,7 +69,13 @@ public:
     static constexpr int MaxNameLength = 50;
 
 private:
+    // The steps in one write transaction (BEGIN IMMEDIATE); rolled back when one fails.
+    bool InTransaction(QString* error, const std::function<bool()>& steps);
+    bool Audit(const QString& action, const QString& object, const QJsonObject& details,
+               QString* error);
+    std::optional<QVariantList> ValuesAt(qint64 rowId, QString* error) const;
     bool ready(QString* error) const;
     bool fail(QString* error, const QSqlQuery& query) const;
     Database& db_;
+    AuditTrail* audit_ = nullptr;
 };

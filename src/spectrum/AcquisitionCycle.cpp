@@ -80,6 +80,7 @@ CountReading AcquisitionCycle::Show(AcquisitionTarget& target, bool finalRead) {
     reading.TotalCounts = inst.TotalCounts;
     reading.RealTime = inst.RealTime;
     reading.LiveTime = inst.LiveTime;
+    reading.spectrum = inst.ShownSpectrum;
     inst.PeakWindowCounts = reading.PeakWindowCounts();
     target.ShowReading(reading, finalRead);
     return reading;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 struct AppState;
 struct Services;
@@ -19,12 +20,13 @@ struct CountReading {
     int32_t TotalCounts = 0;
     float RealTime = 0;
     float LiveTime = 0;
+    std::vector<int32_t> spectrum; // ShownSpectrum as read (0..ChannelCount), kept as data
 
     int32_t PeakWindowCounts() const { return frame.PeakWindowCounts; }
 };
 
-// How a count ended and what it read. The spectrum itself stays in the instrument state
-// (RxSpectrum, FinalSpectrum, ShownSpectrum).
+// How a count ended and what it read; each reading carries its spectrum (the instrument state's
+// RxSpectrum, FinalSpectrum and ShownSpectrum change with the next count).
 struct CountOutcome {
     enum class End {
         AlreadyRunning, // another count owns the MCA: nothing was sent

@@ -149,7 +149,11 @@ public:
     int failures = 0; // how many of the next stores fail
     int attempts = 0;
 
-    bool Store(ResultRecord& row, bool alreadyTried, QString* error) override {
+    std::vector<std::vector<StoredCount>> counts; // of every stored row
+
+    using ResultStorage::Store;
+    bool Store(ResultRecord& row, const std::vector<StoredCount>& rowCounts, bool alreadyTried,
+               QString* error) override {
         ++attempts;
         triedFlags.push_back(alreadyTried);
         if (failures > 0) {
@@ -163,6 +167,7 @@ public:
             largest = std::max(largest, r.ID);
         row.ID = largest + 1;
         rows.push_back(row);
+        counts.push_back(rowCounts);
         return true;
     }
     std::vector<bool> triedFlags;

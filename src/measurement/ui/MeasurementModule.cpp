@@ -6,11 +6,13 @@
 #include "measurement/ResultStore.h"
 #include "measurement/ui/MeasurementPanel.h"
 #include "measurement/ui/MeasurementUi.h"
+#include "records/AuditTrail.h"
 #include "ui/MainScreen.h"
 
 MeasurementModule::MeasurementModule(Services& services, MainScreen& window, McaLink& link,
                                      Database& data2)
-    : store_(std::make_unique<ResultStore>(data2)),
+    : audit_(std::make_unique<AuditTrail>(data2, services)),
+      store_(std::make_unique<ResultStore>(data2, audit_.get())),
       panel_(new MeasurementPanel(window, services.state)),
       ui_(std::make_unique<MeasurementUi>(window, services.dialogs, *panel_)),
       sequence_(std::make_unique<MeasurementSequence>(services, link, *ui_, *store_)) {

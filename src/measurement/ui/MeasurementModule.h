@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class AuditTrail;
 class Database;
 class MainScreen;
 class McaLink;
@@ -25,6 +26,7 @@ public:
     MeasurementPanel& panel() { return *panel_; }
 
 private:
+    std::unique_ptr<AuditTrail> audit_; // Results.mdb's trail
     std::unique_ptr<ResultStore> store_;
     MeasurementPanel* panel_ = nullptr; // owned by the panel Mer_P
     std::unique_ptr<MeasurementUi> ui_;

@@ -1,0 +1,169 @@
+#include "measurement/StoredRecomputation.h"
+
+#include "spectrum/PlotMath.h"
+
+namespace StoredRecomputation {
+
+using MethodCatalogue::RateSlot;
+
+namespace {
+
+constexpr RateSlot Slots[] = {RateSlot::Spod_1, RateSlot::Spod_2, RateSlot::Spod_3,
+                              RateSlot::Horn_1, RateSlot::Horn_2, RateSlot::Horn_3};
+
+float StoredRate(const ResultRecord& row, RateSlot slot) {
+    switch (slot) {
+    case RateSlot::Spod_1:
+        return row.Spod_1;
+    case RateSlot::Spod_2:
+        return row.Spod_2;
+    case RateSlot::Spod_3:
+        return row.Spod_3;
+    case RateSlot::Horn_1:
+        return row.Horn_1;
+    case RateSlot::Horn_2:
+        return row.Horn_2;
+    case RateSlot::Horn_3:
+        return row.Horn_3;
+    }
+    return 0;
+}
+
+QString Number(float value, const QLocale& locale) {
+    // Enough digits to show a difference in the last place of a single.
+    return locale.toString(double(value), 'g', 9);
+}
+
+} // namespace
+
+QString SlotName(RateSlot slot) {
+    switch (slot) {
+    case RateSlot::Spod_1:
+        return QStringLiteral("Spod_1");
+    case RateSlot::Spod_2:
+        return QStringLiteral("Spod_2");
+    case RateSlot::Spod_3:
+        return QStringLiteral("Spod_3");
+    case RateSlot::Horn_1:
+        return QStringLiteral("Horn_1");
+    case RateSlot::Horn_2:
+        return QStringLiteral("Horn_2");
+    case RateSlot::Horn_3:
+        return QStringLiteral("Horn_3");
+    }
+    return {};
+}
+
+std::optional<RateSlot> SlotFromName(const QString& name) {
+    for (RateSlot slot : Slots)
+        if (SlotName(slot) == name)
+            return slot;
+    return std::nullopt;
+}
+
+Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& counts,
+                  const QLocale& locale) {
+    Outcome out;
+    out.hasCounts = !counts.empty();
+    if (!out.hasCounts) {
+        out.report = QStringLiteral("Výsledek byl uložen bez spekter; nelze jej přepočítat.");
+        return out;
+    }
+
+    // Every stored spectrum still gives the window counts it gave when it was counted.
+    auto windowCounts = [&](const StoredCount& count, int position) -> int32_t {
+        if (count.spectrum.empty())
+            return count.windowCounts;
+        const int32_t sum = PlotMath::WindowSum(
+            count.spectrum, PlotMath::ChannelRange{count.firstChannel, count.lastChannel});
+        if (sum != count.windowCounts)
+            out.differences << QStringLiteral("Spektrum č. %1: impulzy v okně %2, uloženo %3")
+                                   .arg(position)
+                                   .arg(sum)
+                                   .arg(count.windowCounts);
+        return sum;
+    };
+
+    std::vector<float> backgroundRates;
+    const StoredCount* lastBackground = nullptr;
+    bool demo = false;
+    int position = 0;
+    std::vector<std::pair<const StoredCount*, int32_t>> fractions;
+    for (const StoredCount& count : counts) {
+        ++position;
+        const int32_t sum = windowCounts(count, position);
+        if (count.kind == StoredCount::Kind::Background) {
+            lastBackground = &count;
+            demo = count.demo;
+            if (count.used)
+                if (const auto rate = PurityComputation::CountRate(sum, count.liveTime))
+                    backgroundRates.push_back(*rate);
+        } else {
+            fractions.emplace_back(&count, sum);
+        }
+    }
+
+    out.background = row.Pozadi;
+    if (lastBackground) {
+        out.backgroundFromCounts = true;
+        out.background =
+            PurityComputation::BackgroundRate(backgroundRates, lastBackground->completed, demo);
+        if (out.background != row.Pozadi)
+            out.differences << QStringLiteral("Pozadí: přepočteno %1, uloženo %2")
+                                   .arg(Number(out.background, locale), Number(row.Pozadi, locale));
+    }
+
+    for (const auto& [count, sum] : fractions) {
+        const std::optional<RateSlot> slot = SlotFromName(count->part);
+        if (!slot || !count->used)
+            continue;
+        if (count->backgroundRate != out.background)
+            out.differences << QStringLiteral("%1: odečtené pozadí %2, pozadí výsledku %3")
+                                   .arg(count->part, Number(count->backgroundRate, locale),
+                                        Number(out.background, locale));
+        out.rates[*slot] = PurityComputation::PartRate(sum, count->liveTime, count->backgroundRate);
+    }
+    for (RateSlot slot : Slots) {
+        const float stored = StoredRate(row, slot);
+        if (out.rates[slot] != stored)
+            out.differences << QStringLiteral("%1: přepočteno %2, uloženo %3")
+                                   .arg(SlotName(slot), Number(out.rates[slot], locale),
+                                        Number(stored, locale));
+    }
+    using PurityComputation::Occasion;
+    out.evaluation = PurityComputation::Evaluate(row.Metoda, out.rates, row.Cistota, row.Necistota,
+                                                 Occasion::Stored, locale);
+    const MethodCatalogue::Rates storedRates{row.Spod_1, row.Spod_2, row.Spod_3,
+                                             row.Horn_1, row.Horn_2, row.Horn_3};
+    const PurityComputation::Evaluation stored = PurityComputation::Evaluate(
+        row.Metoda, storedRates, row.Cistota, row.Necistota, Occasion::Stored, locale);
+    if (out.evaluation.deciding.text != stored.deciding.text)
+        out.differences << QStringLiteral("Výsledek: přepočteno %1 %, uloženo %2 %")
+                               .arg(out.evaluation.deciding.text, stored.deciding.text);
+    if (out.evaluation.verdict != stored.verdict)
+        out.differences << QStringLiteral("Hodnocení: přepočteno \"%1\", uloženo \"%2\"")
+                               .arg(PurityComputation::VerdictText(out.evaluation.verdict),
+                                    PurityComputation::VerdictText(stored.verdict));
+
+    out.agrees = out.differences.isEmpty();
+    QStringList lines;
+    lines << QStringLiteral("Přepočteno z %1 uložených spekter:").arg(counts.size());
+    lines << QStringLiteral("Pozadí = %1 s-1%2")
+                 .arg(PurityComputation::Shown(out.background, locale),
+                      out.backgroundFromCounts ? QString() : QStringLiteral(" (uložené)"));
+    for (RateSlot slot : Slots)
+        if (out.rates[slot] != 0.0f || StoredRate(row, slot) != 0.0f)
+            lines << QStringLiteral("%1 = %2 s-1")
+                         .arg(SlotName(slot), PurityComputation::Shown(out.rates[slot], locale));
+    lines << QStringLiteral("Výsledek = %1 %  %2")
+                 .arg(out.evaluation.deciding.text,
+                      PurityComputation::VerdictText(out.evaluation.verdict));
+    if (out.agrees)
+        lines << QStringLiteral("SHODA s uloženým záznamem.");
+    else
+        lines << QStringLiteral("NESHODA s uloženým záznamem:") << out.differences;
+    out.report = lines.join(QStringLiteral("\r\n"));
+    return out;
+}
+
+} // namespace StoredRecomputation

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// One count that went into a stored result: its final spectrum (or the last one read, when the
+// count was stopped) with everything its rate was computed from.
+struct StoredCount {
+    enum class Kind { Background, Fraction };
+    Kind kind = Kind::Fraction;
+    int number = 0;        // the count's number in its background series, or the part's number
+    QString part;          // the rate column the fraction fills ("Spod_1" ...); empty: background
+    bool used = true;      // its rate entered the stored row (a background count: the series)
+    bool completed = true; // the count completed (the last of a series decides its background)
+    float realTime = 0;
+    float liveTime = 0;
+    int firstChannel = 1; // the window's channels as counted (first > last: none)
+    int lastChannel = 0;
+    int32_t windowCounts = 0;
+    float backgroundRate = 0;      // subtracted from a fraction's rate; 0 for a background count
+    bool demo = false;             // counted by the demonstration build (its background is scaled)
+    std::vector<int32_t> spectrum; // channels 0..1024, index 0 unused; empty when none was read
+};
+
+// The table Spektrum of Results.mdb: the counts of every result stored since it exists, keyed
+// by the result's ID, 1024 channels as a little-endian 32-bit blob.
+namespace StoredSpectra {
+
+inline constexpr int Channels = 1024;
+
+QString CreateStatement();
+QString IndexStatement();
+
+QByteArray Pack(std::span<const int32_t> spectrum);  // channels 1..1024 of a 0-based array
+std::vector<int32_t> Unpack(const QByteArray& blob); // 0..1024, index 0 unused
+
+// Inside the caller's write transaction: the counts of the result (earlier counts with its ID,
+// left by a result deleted outside this program, are removed first).
+bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCount>& counts,
+            QString* engineError);
+// The counts of a result that no other row of Result carries (an ID shared by two rows keeps
+// them); inside the caller's transaction. The number removed, or -1 on failure.
+int RemoveOrphaned(const QSqlDatabase& db, int32_t resultId, QString* engineError);
+// The counts of a result in their order; empty for a result stored without them.
+std::optional<std::vector<StoredCount>> Load(const QSqlDatabase& db, int32_t resultId,
+                                             QString* engineError);
+
+} // namespace StoredSpectra
