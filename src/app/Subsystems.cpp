@@ -2,11 +2,13 @@
 
 #include "archive/ResultsSelection.h"
 #include "archive/ui/ResultsPanel.h"
+#include "core/Dialogs.h"
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
 #include "measurement/MethodCatalogue.h"
 #include "measurement/ui/MeasurementModule.h"
+#include "records/AuditTrail.h"
 #include "records/DatabaseFiles.h"
 #include "records/ui/KitRegisterPanel.h"
 #include "shell/ui/Application.h"
@@ -49,6 +51,15 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     // other handle on a file in use would drop its locks.
     hooks.UpgradeDatabases = [this, &services] {
         DatabaseFiles(services).UpgradeDatabases(data1_, data2_);
+    };
+    // Logins, failed logins and logouts go into the trail of Results.mdb, beside the results
+    // they stand behind.
+    hooks.Audit = [this, &services](const QString& action, const QString& object,
+                                    const QString& details) {
+        QString error;
+        if (!AuditTrail(data2_, services).Record(action, object, details, &error))
+            services.status.ShowStatusMessage(
+                QStringLiteral("Záznam do auditní stopy se nepodařil: ") + error, 2);
     };
     hooks.LoadKitGrid = [this] { kits_->LoadKitGrid(); };
     hooks.KitRegisterStartUp = [this] { kits_->StartUp(); };

@@ -23,7 +23,7 @@ bool Fail(const QSqlQuery& query, QString* engineError) {
 QString CreateStatement() {
     return QStringLiteral(
         "CREATE TABLE IF NOT EXISTS Spektrum (ID_Vysledku INTEGER NOT NULL, Poradi INTEGER NOT "
-        "NULL, Druh TEXT NOT NULL, Cislo INTEGER, Cast TEXT, Pouzito INTEGER, Dokonceno INTEGER, "
+        "NULL, Druh TEXT NOT NULL, Cislo INTEGER, Frakce TEXT, Pouzito INTEGER, Dokonceno INTEGER, "
         "Real_Cas REAL, Live_Cas REAL, Kanal_Od INTEGER, Kanal_Do INTEGER, Impulzy INTEGER, "
         "Pozadi REAL, Demo INTEGER, Data BLOB)");
 }
@@ -63,7 +63,7 @@ bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCo
     if (counts.empty())
         return true;
     query.prepare(QStringLiteral(
-        "INSERT INTO Spektrum (ID_Vysledku, Poradi, Druh, Cislo, Cast, Pouzito, Dokonceno, "
+        "INSERT INTO Spektrum (ID_Vysledku, Poradi, Druh, Cislo, Frakce, Pouzito, Dokonceno, "
         "Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, Impulzy, Pozadi, Demo, Data) VALUES (?, ?, ?, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int order = 0;
@@ -116,7 +116,7 @@ std::optional<std::vector<StoredCount>> Load(const QSqlDatabase& db, int32_t res
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
-        "SELECT Druh, Cislo, Cast, Pouzito, Dokonceno, Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, "
+        "SELECT Druh, Cislo, Frakce, Pouzito, Dokonceno, Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, "
         "Impulzy, Pozadi, Demo, Data FROM Spektrum WHERE ID_Vysledku = ? ORDER BY Poradi"));
     query.addBindValue(resultId);
     if (!query.exec()) {

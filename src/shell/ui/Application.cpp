@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/RealClock.h"
+#include "records/AuditTrail.h"
 #include "shell/DataTables.h"
 #include "shell/PinStore.h"
 #include "shell/ui/LoginDialog.h"
@@ -300,11 +301,19 @@ void Application::Login() {
         position = hooks_.RunLoginDialog();
     } else {
         LoginDialog dialog(shell, *pins_, *dialogs_, &w);
+        dialog.onWrongPin = [this](const QString& name) {
+            if (hooks_.Audit)
+                hooks_.Audit(AuditAction::LoginFailed, name, QString());
+        };
         dialog.exec();
         position = dialog.chosenPosition();
     }
     loginOpen_ = false;
-    if (shell.PromptResult == 1 && position >= 0 && position < shell.UserCount()) {
+    const bool loggedIn = shell.PromptResult == 1 && position >= 0 && position < shell.UserCount();
+    // Logging in replaces the user: the one before is logged out first, under his own name.
+    if (loggedIn && hooks_.Audit && shell.CurrentUserIndex != 0)
+        hooks_.Audit(AuditAction::Logout, shell.CurrentUserName, QString());
+    if (loggedIn) {
         text2->setText(shell.Users[size_t(position)].Name);
         shell.CurrentUserIndex = int16_t(position + 1);
     }
@@ -312,6 +321,8 @@ void Application::Login() {
         finish();
         shell.CurrentUserName = text2->text();
     }
+    if (loggedIn && hooks_.Audit)
+        hooks_.Audit(AuditAction::Login, shell.CurrentUserName, QString());
 }
 
 void Application::ShowResults() {

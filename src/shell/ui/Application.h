@@ -43,6 +43,8 @@ struct ShellHooks {
     std::function<void(int, int)> Beep; // frequency (Hz), length (ms)
     // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", or -1.
     std::function<int()> RunLoginDialog;
+    // An entry in the audit trail of logins (action as AuditAction names it, object, details).
+    std::function<void(const QString&, const QString&, const QString&)> Audit;
 };
 
 // The application object: owns the state, the clock, the dialogs, the main window and the PINs;

@@ -140,6 +140,8 @@ void LoginDialog::pressOk() {
     case Stage::Verify:
         if (!pins_.verify(name, pin)) {
             pin_->clear();
+            if (onWrongPin)
+                onWrongPin(name);
             dialogs_.MessageBox(MessageIcon::Warning,
                                 QStringLiteral("Nesprávný PIN !\r\nUživatel nebyl přihlášen."),
                                 QStringLiteral("Přihlášení"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/AppState.h"
 
 #include <QDialog>
@@ -18,6 +20,9 @@ class LoginDialog final : public QDialog {
     Q_OBJECT
 public:
     LoginDialog(ShellState& shell, PinStore& pins, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Told the name whose PIN was wrong (the audit trail records the failed login).
+    std::function<void(const QString& name)> onWrongPin;
 
     // Position of the chosen entry (0-based) after "Ok".
     int chosenPosition() const { return chosen_; }
