@@ -448,7 +448,19 @@ void MeasurementSequence::ShowStoredResult(int code) {
         return;
     ResultRecord row = services_.state.measurement.CurrentResult;
     row.Metoda = code;
-    const ResultPresentation shown = ResultPresentation::Stored(row);
+    ResultPresentation shown = ResultPresentation::Stored(row);
+    // The counts behind the row, and the row computed again from them.
+    QString error;
+    if (auto counts = store_.Counts(row.ID, &error)) {
+        const StoredRecomputation::Outcome outcome = StoredRecomputation::Recompute(row, *counts);
+        shown.offersStoredCounts = true;
+        shown.storedCounts = std::move(*counts);
+        shown.recomputationReport = outcome.report;
+        shown.recomputationAgrees = outcome.agrees;
+    } else {
+        shown.offersStoredCounts = true;
+        shown.recomputationReport = QStringLiteral("Spektra výsledku nelze přečíst: ") + error;
+    }
     screens_.ShowResult(shown);
     if (shown.window == MethodCatalogue::ResultWindow::Vysl)
         services_.state.measurement.ResultChoice = 1;

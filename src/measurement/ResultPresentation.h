@@ -2,6 +2,7 @@
 
 #include "measurement/MethodCatalogue.h"
 #include "measurement/PurityComputation.h"
+#include "records/StoredSpectra.h"
 
 #include <QColor>
 #include <QLocale>
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 struct ResultRecord;
 
@@ -26,6 +28,14 @@ struct ResultPresentation {
     QColor verdictBackground;
     QColor verdictForeground;
     bool repeatEnabled = true; // tla2 "Opakovat měření"; off for a stored result
+
+    // A stored result shown again: "Spektra" shows the counts it was computed from, one by one,
+    // and "Přepočítat" the outcome of computing it again from them (both worked out beforehand;
+    // the window only shows them). A result stored before the spectra were kept has none.
+    bool offersStoredCounts = false;
+    std::vector<StoredCount> storedCounts;
+    QString recomputationReport;
+    bool recomputationAgrees = false;
 
     QString text(const QString& objectName) const;
     bool isHidden(const QString& objectName) const { return hidden.count(objectName) > 0; }

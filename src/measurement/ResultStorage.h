@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 struct ResultRecord;
@@ -21,5 +22,10 @@ public:
                        QString* error) = 0;
     bool Store(ResultRecord& row, bool alreadyTried, QString* error) {
         return Store(row, {}, alreadyTried, error);
+    }
+    // The counts stored with the result of that ID (empty when it has none); nothing when they
+    // cannot be read.
+    virtual std::optional<std::vector<StoredCount>> Counts(int32_t /*id*/, QString* /*error*/) {
+        return std::vector<StoredCount>{};
     }
 };

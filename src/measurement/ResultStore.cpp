@@ -116,3 +116,12 @@ bool ResultStore::Store(ResultRecord& row, const std::vector<StoredCount>& count
     row.ID = id;
     return true;
 }
+
+std::optional<std::vector<StoredCount>> ResultStore::Counts(int32_t id, QString* error) {
+    if (!data2_.isOpen()) {
+        if (error)
+            *error = QStringLiteral("databáze výsledků není otevřena");
+        return std::nullopt;
+    }
+    return StoredSpectra::Load(data2_.handle(), id, error);
+}

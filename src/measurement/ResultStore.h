@@ -19,6 +19,8 @@ public:
     bool Store(ResultRecord& row, const std::vector<StoredCount>& counts, bool alreadyTried,
                QString* error) override;
 
+    std::optional<std::vector<StoredCount>> Counts(int32_t id, QString* error) override;
+
     // The row's columns and values as the trail records them.
     static QJsonObject Values(const ResultRecord& row);
 

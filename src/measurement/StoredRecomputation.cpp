@@ -61,6 +61,39 @@ std::optional<RateSlot> SlotFromName(const QString& name) {
     return std::nullopt;
 }
 
+PlotMath::PlotFrame FrameOf(const StoredCount& count) {
+    PlotMath::PlotFrame frame;
+    frame.PlotMax = PlotMath::PlotMaxFor(count.spectrum);
+    frame.hasWindow = count.firstChannel <= count.lastChannel;
+    frame.window.Low = count.firstChannel;
+    frame.window.High = count.lastChannel;
+    frame.clipped = PlotMath::ChannelRange{count.firstChannel, count.lastChannel};
+    frame.PeakWindowCounts = PlotMath::WindowSum(count.spectrum, frame.clipped);
+    return frame;
+}
+
+QString Describe(const StoredCount& count, int position, int total, const QLocale& locale) {
+    const QString what = count.kind == StoredCount::Kind::Background
+                             ? QStringLiteral("Pozadí, měření č. %1").arg(count.number)
+                             : QStringLiteral("Část č. %1 (%2)").arg(count.number).arg(count.part);
+    QString text = QStringLiteral("%1/%2: %3").arg(position).arg(total).arg(what);
+    text += QStringLiteral("\nČas (Real / Live) = %1 / %2 s   Okno: kanály %3 až %4   "
+                           "N[Imp] = %5")
+                .arg(locale.toString(double(count.realTime), 'f', 2),
+                     locale.toString(double(count.liveTime), 'f', 2))
+                .arg(count.firstChannel)
+                .arg(count.lastChannel)
+                .arg(count.windowCounts);
+    if (count.kind == StoredCount::Kind::Fraction)
+        text += QStringLiteral("   Pozadí = %1 s-1")
+                    .arg(PurityComputation::Shown(count.backgroundRate, locale));
+    if (!count.used)
+        text += QStringLiteral("   (nepoužito)");
+    if (count.spectrum.empty())
+        text += QStringLiteral("   (spektrum nebylo přečteno)");
+    return text;
+}
+
 Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& counts,
                   const QLocale& locale) {
     Outcome out;

@@ -4,6 +4,7 @@
 #include "measurement/MethodCatalogue.h"
 #include "measurement/PurityComputation.h"
 #include "records/StoredSpectra.h"
+#include "spectrum/PlotMath.h"
 
 #include <QLocale>
 #include <QString>
@@ -31,6 +32,12 @@ struct Outcome {
     QStringList differences;                  // what disagrees, in the worker's words
     QString report;                           // the whole answer, several lines
 };
+
+// The frame a stored count is drawn with: its own scale, and the window it was counted in.
+PlotMath::PlotFrame FrameOf(const StoredCount& count);
+// One line about a count for the spectra window: what it was, its times, window and counts.
+QString Describe(const StoredCount& count, int position, int total,
+                 const QLocale& locale = QLocale());
 
 Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& counts,
                   const QLocale& locale = QLocale());

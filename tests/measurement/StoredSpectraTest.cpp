@@ -165,3 +165,28 @@ TEST_F(StoredSpectraTest, ResultRowSpectraAndTrailEntryAreOneTransaction) {
     EXPECT_EQ(query.value(0).toInt(), 1);
     EXPECT_EQ(query.value(1).toInt(), 6);
 }
+
+TEST_F(StoredSpectraTest, StoredResultWindowOffersItsSpectraAndTheirRecomputation) {
+    const ResultRecord row = Measure(11, {7.3, 9.1, 11.9}, {3.7, 91.3, 5.9});
+    screens.resultAnswers = {1};
+    sequence.ShowStoredResult(row.Metoda);
+    ASSERT_FALSE(screens.results.empty());
+    const ResultPresentation& shown = screens.results.back();
+    EXPECT_TRUE(shown.offersStoredCounts);
+    EXPECT_EQ(shown.storedCounts.size(), 6u);
+    EXPECT_TRUE(shown.recomputationAgrees) << shown.recomputationReport.toStdString();
+    EXPECT_TRUE(shown.recomputationReport.contains(QStringLiteral("SHODA")));
+
+    // The frame a stored count is drawn with marks the window it was counted in.
+    const PlotMath::PlotFrame frame = StoredRecomputation::FrameOf(shown.storedCounts[3]);
+    EXPECT_EQ(frame.clipped.first, 100);
+    EXPECT_EQ(frame.clipped.last, 110);
+    EXPECT_EQ(frame.PeakWindowCounts, shown.storedCounts[3].windowCounts);
+
+    // A result stored before the spectra were kept is shown as before, with nothing to recompute.
+    state.measurement.CurrentResult.ID = 999;
+    screens.resultAnswers = {1};
+    sequence.ShowStoredResult(row.Metoda);
+    EXPECT_TRUE(screens.results.back().storedCounts.empty());
+    EXPECT_FALSE(screens.results.back().recomputationAgrees);
+}

@@ -1,11 +1,13 @@
 #include "measurement/ui/MeasurementUi.h"
 
+#include "core/Dialogs.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ui/BackgroundDialog.h"
 #include "measurement/ui/FormFrame.h"
 #include "measurement/ui/MeasurementPanel.h"
 #include "measurement/ui/ResultDialog.h"
 #include "measurement/ui/SampleTimeDialog.h"
+#include "measurement/ui/StoredSpectraDialog.h"
 #include "ui/MainScreen.h"
 
 #include <QFrame>
@@ -43,6 +45,19 @@ bool MeasurementUi::StopRequested() const {
 uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
     ResultDialog dialog(presentation.window, window_.widget());
     dialog.Apply(presentation);
+    if (presentation.offersStoredCounts) {
+        dialog.OfferStoredCounts(
+            [&] {
+                StoredSpectraDialog spectra(presentation.storedCounts, &dialog);
+                FormFrame::CentreOver(&spectra, nullptr);
+                spectra.exec();
+            },
+            [&] {
+                dialogs_.MessageBox(presentation.recomputationAgrees ? MessageIcon::Information
+                                                                     : MessageIcon::Warning,
+                                    presentation.recomputationReport, QStringLiteral("Přepočítat"));
+            });
+    }
     FormFrame::CentreOver(&dialog, nullptr);
     dialog.exec();
     return dialog.answer() == 2 ? 2 : 1;

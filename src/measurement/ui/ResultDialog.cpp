@@ -167,6 +167,26 @@ void ResultDialog::BuildVysl10() {
     BuildBottom(y + 6);
 }
 
+void ResultDialog::OfferStoredCounts(std::function<void()> showSpectra,
+                                     std::function<void()> recompute) {
+    const int top = height() + 2;
+    const int buttonWidth = 230;
+    const int gap = (width_ - 2 * buttonWidth) / 3;
+    setFixedSize(width_, top + 44 + 12);
+    auto* spectra = new QPushButton(QStringLiteral("Spektra"), this);
+    spectra->setObjectName(QStringLiteral("cmdSpektra"));
+    spectra->setGeometry(gap, top, buttonWidth, 44);
+    auto* check = new QPushButton(QStringLiteral("Přepočítat"), this);
+    check->setObjectName(QStringLiteral("cmdPrepocitat"));
+    check->setGeometry(2 * gap + buttonWidth, top, buttonWidth, 44);
+    for (QPushButton* button : {spectra, check}) {
+        button->setFont(Screen::UiFont(12, true));
+        button->show();
+    }
+    connect(spectra, &QPushButton::clicked, this, std::move(showSpectra));
+    connect(check, &QPushButton::clicked, this, std::move(recompute));
+}
+
 void ResultDialog::Apply(const ResultPresentation& p) {
     if (auto* title = findChild<QLabel*>(QStringLiteral("Label6")))
         title->setText(p.title);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 struct ResultPresentation;
@@ -18,6 +19,8 @@ public:
     ResultDialog(MethodCatalogue::ResultWindow kind, QWidget* parent = nullptr);
 
     void Apply(const ResultPresentation& presentation);
+    // A stored result: a row of two more buttons under Ok, "Spektra" and "Přepočítat".
+    void OfferStoredCounts(std::function<void()> showSpectra, std::function<void()> recompute);
     uint8_t answer() const { return answer_; }
 
 private:

@@ -34,9 +34,14 @@ MeasurementPlot::MeasurementPlot(QWidget* parent, const QRect& plotRect)
 }
 
 void MeasurementPlot::DrawMeasurementPlot(AppState& state, const PlotMath::PlotFrame& frame) {
-    plot_.Draw(state.plot, state.instrument.ShownSpectrum, frame, state.plot.LogScale);
+    DrawSpectrum(state.plot, state.instrument.ShownSpectrum, frame);
+}
+
+void MeasurementPlot::DrawSpectrum(PlotState& plot, std::span<const int32_t> s,
+                                   const PlotMath::PlotFrame& frame) {
+    plot_.Draw(plot, s, frame, plot.LogScale);
     graf0_->update();
-    const auto y = PlotMath::YLabels(state.plot.PlotMax);
+    const auto y = PlotMath::YLabels(plot.PlotMax);
     for (size_t k = 0; k < labelY_.size(); ++k)
         labelY_[k]->setText(y[k]);
 }

@@ -6,11 +6,13 @@
 #include <QRect>
 
 #include <array>
+#include <span>
 
 class PlotView;
 class QLabel;
 class QWidget;
 struct AppState;
+struct PlotState;
 
 // The measurement panel's plot: the picture graf0 with the y labels LabelY(0..4) to its left and
 // the fixed x label Label4(0) under it. The measurement panel places it; the count draws it.
@@ -26,6 +28,11 @@ public:
     // nuclide's window, calibration 660 keV) and keeps PlotMax, KevPerChannel, WindowLow and
     // WindowHigh.
     void DrawMeasurementPlot(AppState& state, const PlotMath::PlotFrame& frame);
+
+    // Draws a spectrum that is not the instrument's (a stored result's count) into its own plot
+    // state; the program's ShownSpectrum and plot state stay as they are.
+    void DrawSpectrum(PlotState& plot, std::span<const int32_t> s,
+                      const PlotMath::PlotFrame& frame);
 
     PlotView* picture() const { return graf0_; }
 
