@@ -9,7 +9,9 @@
 #include "measurement/ui/MeasurementModule.h"
 #include "records/DatabaseFiles.h"
 #include "records/ui/KitRegisterPanel.h"
+#include "shell/ExitSequence.h"
 #include "shell/ui/Application.h"
+#include "shell/ui/ExitDialog.h"
 #include "shell/ui/MainWindow.h"
 #include "spectrum/ui/ServicePanel.h"
 
@@ -60,6 +62,30 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     hooks.ReadMcaConfig = [&services] { ReadMcaConfig(services); };
     hooks.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
     hooks.ConnectMca = [this] { link_->ConnectMca(); };
+    hooks.CloseDatabases = [this] {
+        data1_.close();
+        data2_.close();
+    };
+
+    // The beep as the shell's hook has it when it sounds (tests replace the hook).
+    auto beep = [&hooks](int hz, int ms) {
+        if (hooks.Beep)
+            hooks.Beep(hz, ms);
+    };
+
+    // "Ukončení práce s programem": Form2 and the exit sequence.
+    ExitSequence::Instrument mca;
+    mca.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
+    mca.IsPortOpen = [this] { return link_->IsPortOpen(); };
+    mca.ClosePort = [this] { link_->ClosePort(); };
+    mca.OpenPort = [this](int16_t port, const QString& settings) {
+        return link_->OpenPort(port, settings);
+    };
+    mca.SendMcaCommand = [this](const QString& command) { return link_->SendMcaCommand(command); };
+    exit_ = std::make_unique<ExitSequence>(services, std::move(mca), app.systemPower(),
+                                           ExitSequence::Seams{beep, [&app] { app.EndProgram(); }});
+    window.setCommand(Command::Exit, [this, &window] { ExitDialog::Exec(&window, *exit_); });
+
     window.setMcaSwitchHandler([this, &window] {
         link_->SwitchMca(
             [&window](const QString& caption) { window.mcaSwitch()->setText(caption); });

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ExitSequence;
 class KitRegisterPanel;
 class McaLink;
 class MeasurementModule;
@@ -33,6 +34,7 @@ public:
     MeasurementModule& measurement() { return *measurement_; }
     ServicePanel& service() { return *service_; }
     ResultsPanel& results() { return *results_; }
+    ExitSequence& exitSequence() { return *exit_; }
 
 private:
     Application& app_;
@@ -43,4 +45,5 @@ private:
     KitRegisterPanel* kits_ = nullptr;      // owned by the main window
     std::unique_ptr<MeasurementModule> measurement_;
     ResultsPanel* results_ = nullptr; // owned by the main window
+    std::unique_ptr<ExitSequence> exit_;
 };

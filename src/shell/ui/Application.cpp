@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/RealClock.h"
 #include "shell/DataTables.h"
+#include "shell/LogindPower.h"
 #include "shell/PinStore.h"
 #include "shell/ui/LoginDialog.h"
 #include "shell/ui/MainWindow.h"
@@ -19,6 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -51,6 +55,9 @@ Application::Application(Options options) {
                                        options.fastPinHashing ? PinStore::Strength::Fast
                                                               : PinStore::Strength::Interactive);
     hooks_.Beep = [](int hz, int ms) { ::Beep(hz, ms); };
+    systemPower_ =
+        options.systemPower ? std::move(options.systemPower) : std::make_unique<LogindPower>();
+    endProgram_ = std::move(options.endProgram);
 
     // The main window is built here (hidden) so that subsystems can be wired into its panels
     // before start-up shows it.
@@ -63,6 +70,24 @@ Application::Application(Options options) {
 }
 
 Application::~Application() = default;
+
+void Application::EndProgram() {
+    if (endProgram_)
+        endProgram_();
+    else
+        EndProgramNow();
+}
+
+void Application::EndProgramNow() {
+    // The databases are closed so that their journals go back into the files; then the process
+    // ends at once. No window event is handled any more, not even by a wait further down the
+    // stack (start-up's or the MCA switch's wait for the warning's "Ok"); every kit and result
+    // was committed when it was stored, and MCA.CFG has just been replaced.
+    if (hooks_.CloseDatabases)
+        hooks_.CloseDatabases();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
 
 void Application::step(const QString& name, const std::function<void()>& hook) {
     trace_.push_back(name);
