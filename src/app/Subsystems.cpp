@@ -12,6 +12,7 @@
 #include "shell/ExitSequence.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/ExitDialog.h"
+#include "shell/ui/KeyboardPanel.h"
 #include "shell/ui/MainWindow.h"
 #include "spectrum/ui/ServicePanel.h"
 
@@ -85,6 +86,15 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     exit_ = std::make_unique<ExitSequence>(services, std::move(mca), app.systemPower(),
                                            ExitSequence::Seams{beep, [&app] { app.EndProgram(); }});
     window.setCommand(Command::Exit, [this, &window] { ExitDialog::Exec(&window, *exit_); });
+
+    // The on-screen keyboard hands its keys to the service field being edited, otherwise to the
+    // kit field ActiveKitField.
+    keyboard_ =
+        new KeyboardPanel(window.panel(MainWindow::Panel::klav), services.state.shell, beep);
+    keyboard_->keyboard().setServiceFieldHandler(
+        [this](int field, int key) { service_->ServiceFieldKeyPress(field, key); });
+    keyboard_->keyboard().setKitFieldHandler(
+        [this](int field, int key) { kits_->KitFieldKeyPress(field, key); });
 
     window.setMcaSwitchHandler([this, &window] {
         link_->SwitchMca(

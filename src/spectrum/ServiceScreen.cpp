@@ -143,6 +143,11 @@ void ServiceScreen::ExportSpectrum() {
                                                 SpectrumExport::SavedNotice(written.fileName)));
 }
 
+void ServiceScreen::PanelLeft() {
+    if (services_.state.shell.ServiceEditing != 0)
+        RestoreFields(services_.state.shell.ServiceFieldIndex);
+}
+
 void ServiceScreen::FieldFocused(int field) {
     services_.state.shell.ServiceFieldIndex = int16_t(field);
     services_.state.shell.ActiveKitField = 0;

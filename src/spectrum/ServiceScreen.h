@@ -29,6 +29,10 @@ public:
     void InfoHw();         // lvButtons_H1(17)
     void ExportSpectrum(); // lvButtons_H1(16)
 
+    // The panel was hidden by another command (a tool-bar panel, the login): a field entry that
+    // was not accepted ends as Esc ends it, so that the keyboard's keys go to the kit fields again.
+    void PanelLeft();
+
     void FieldFocused(int field);
     void FieldDoubleClicked(int field);
     // The key handler of the fields, for the hardware keyboard and the on-screen keyboard.

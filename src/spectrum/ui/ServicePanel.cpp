@@ -104,6 +104,7 @@ ServicePanel::~ServicePanel() {
 void ServicePanel::Build() {
     panel_ = window_.panel(MainScreen::Panel::Graf_P);
     fullHeight_ = panel_->height();
+    panel_->installEventFilter(this);
     BuildFields();
     BuildButtons();
     BuildPlot();
@@ -385,6 +386,12 @@ int ServicePanel::FieldIndexOf(QObject* object) const {
 }
 
 bool ServicePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_) {
+        // Hidden by a command, not by the window going away.
+        if (event->type() == QEvent::Hide && panel_->isHidden() && window_.widget()->isVisible())
+            screen_.PanelLeft();
+        return false;
+    }
     const int field = FieldIndexOf(watched);
     if (field == 0)
         return QObject::eventFilter(watched, event);
