@@ -76,28 +76,28 @@ TEST(KeyboardInProgram, AKitTypedInCzechWithTheOnScreenKeys) {
     f.key(K::Lang);                     // "CZ", "Caps" is down from start-up
     EXPECT_EQ(name->text(), QString()); // the toggles type nothing
     EXPECT_EQ(f.subsystems().keyboard().key('5')->text(), QStringLiteral("Ř"));
-    for (int code : {'5', 'E', 'P', 'O', 'S'})
+    for (int code : {'5', 'E', 'P', 'O', 'S'}) // "5" is Ř
         f.key(code);
-    f.key(K::Caps); // lower case
-    for (int code : {int('3'), int('1'), int('K'), int('2'), K::Space, int('-'), K::Space})
+    f.key(K::Caps); // lower case: "5" is ř, "1" stays 1
+    for (int code : {int('5'), int('1'), int('K'), int('2'), K::Space, int('-'), K::Space})
         f.key(code);
-    f.key(K::Lang); // "EN": the digits again
+    f.key(K::Lang); // "EN": "5" is 5 again
     f.key('5');
     f.key(K::Back);
     f.key('5');
     f.key('1');
-    EXPECT_EQ(name->text(), QString::fromUtf8("ŘEPOSš1kě - 51"));
+    EXPECT_EQ(name->text(), QString::fromUtf8("ŘEPOSř1kě - 51"));
     EXPECT_EQ(f.beeps, (std::vector<std::pair<int, int>>(19, {200, 70})));
 
-    // Tab to the method number (the digit itself), the nuclide and the method from the lists.
-    f.key(K::Tab);
+    f.key(K::Tab); // on to the next field
+
     EXPECT_EQ(f.app->state().shell.ActiveKitField, 1);
     f.press(Command::KitSave); // "Ulož"
     EXPECT_FALSE(f.klav()->isVisible());
     EXPECT_EQ(f.toolbar(), 1);
     const auto kits = KitTable(f.subsystems().kitDatabase()).LoadAll().kits;
     ASSERT_EQ(kits.size(), 1u);
-    EXPECT_EQ(kits[0].Nazev_Kitu, QString::fromUtf8("ŘEPOSš1kě - 51"));
+    EXPECT_EQ(kits[0].Nazev_Kitu, QString::fromUtf8("ŘEPOSř1kě - 51"));
 }
 
 TEST(KeyboardInProgram, ShownWhileEditingHiddenWhenEditingEndsWithTheToolBar) {
