@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // The status line exists only once the main window does; messages before that are dropped.
@@ -300,6 +302,11 @@ void Application::Login() {
         position = hooks_.RunLoginDialog();
     } else {
         LoginDialog dialog(shell, *pins_, *dialogs_, &w);
+        // Centred on the main window, but never over the user-name box: its yellow shows that
+        // a login is in progress.
+        Screen::CentreOver(&dialog, &w);
+        const int belowBox = text2->mapToGlobal(QPoint(0, text2->height())).y() + 8;
+        dialog.move(dialog.x(), std::max(dialog.y(), belowBox));
         dialog.exec();
         position = dialog.chosenPosition();
     }

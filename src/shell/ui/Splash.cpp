@@ -25,19 +25,22 @@ Splash::Splash(Clock& clock, QWidget* parent) : QWidget(parent) {
                                 .arg(TAVORIN_VERSION_MINOR)
                                 .arg(TAVORIN_VERSION_PATCH);
 
-    auto* logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("imgLogo"));
-    logo->setGeometry(TwipsRect(240, 240, 1440, 1440));
-    logo->setPixmap(ToolIcons::Logo(Twips(1440)));
-
+    // The name in 72-point type is wider than the room beside the logo: it takes the whole top
+    // line, and the logo sits below it, beside "1024 kanál".
     auto* product = new QLabel(QStringLiteral("Tavorin"), this);
     product->setObjectName(QStringLiteral("lblProductName"));
-    product->setGeometry(TwipsRect(1800, 120, 5700, 1680));
+    product->setGeometry(TwipsRect(120, 0, 7365, 1740));
+    product->setAlignment(Qt::AlignCenter);
     QFont serif(QStringLiteral("DejaVu Serif"));
     serif.setPointSize(72);
     serif.setBold(true);
     product->setFont(serif);
     Screen::SetTextColour(product, Screen::Bgr(0x004000));
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setGeometry(TwipsRect(360, 1770, 1050, 1050));
+    logo->setPixmap(ToolIcons::Logo(Twips(1050)));
 
     auto* channels = new QLabel(QStringLiteral("1024 kanál"), this);
     channels->setObjectName(QStringLiteral("lblChannels"));
