@@ -89,6 +89,7 @@ TEST(ScreenPlacement, MessageBoxHasOneTouchSizedOk) {
             EXPECT_GE(ok->width(), promptButton.width());
             EXPECT_GE(ok->height(), promptButton.height());
             EXPECT_TRUE(d->rect().contains(ok->geometry()));
+            EXPECT_GE(d->width(), Screen::Twips(7095)); // as wide as the prompt at least
             auto* text = d->findChild<QLabel*>(QStringLiteral("Label1"));
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->text(), QStringLiteral("POZOR, VN nastaveno U = 800 V !\nDruhý řádek"));

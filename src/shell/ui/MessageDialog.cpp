@@ -36,9 +36,6 @@ MessageDialog::MessageDialog(MessageIcon icon, const QString& text, const QStrin
     setWindowTitle(title);
     Screen::SetBackground(this, Screen::LightGreen);
     setStyleSheet(QStringLiteral("QDialog#MessageBox { border: 1px solid grey; }"));
-    // As wide as the prompt dialog, wider only for a long line (a path in a database message).
-    setMinimumWidth(Twips(7095));
-    setMaximumWidth(760);
 
     label6_ = new QLabel(title, this);
     label6_->setObjectName(QStringLiteral("Label6"));
@@ -55,7 +52,8 @@ MessageDialog::MessageDialog(MessageIcon icon, const QString& text, const QStrin
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(style()->standardIcon(IconPixmap(icon)).pixmap(48, 48));
-    picture->setAlignment(Qt::AlignTop);
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    picture->setFixedWidth(48);
 
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -65,6 +63,11 @@ MessageDialog::MessageDialog(MessageIcon icon, const QString& text, const QStrin
     label1_->setFont(Screen::UiFont(12));
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label1_->setTextInteractionFlags(Qt::NoTextInteraction);
+    // The box is as wide as the prompt dialog, wider only for a long line (a path in a database
+    // message), and never wider than the screen.
+    const int around = 20 + 16 + 48 + 20; // margins, spacing and the icon
+    label1_->setMinimumWidth(Twips(7095) - around);
+    label1_->setMaximumWidth(760 - around);
 
     tla1_ = Buttons::Make(this, QStringLiteral("tla1"), QStringLiteral("Ok"),
                           QRect(0, 0, Twips(2655), Twips(600)));
