@@ -183,7 +183,7 @@ void Application::StartUp() {
     if (warningDue_)
         showInstrumentWarning();
     while (shell.PromptResult != 1 || dialogs_->PromptShown())
-        clock_->letEventsRun();
+        clock_->waitForEvents(Clock::NoDeadline);
 
     // 29. Connect to the instrument.
     step(QStringLiteral("ConnectMca"), hooks_.ConnectMca);
