@@ -158,6 +158,20 @@ Usage ReadUsage(pid_t pid) {
     return u;
 }
 
+// CPU time of every thread of the process so far, in ms (from the scheduler's own count, which
+// a machine busy with other work disturbs far less than the wall-clock time).
+double CpuMs(pid_t pid) {
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream in(tasks.filePath(task + QStringLiteral("/schedstat")).toStdString());
+        double onCpu = 0;
+        if (in >> onCpu)
+            ns += onCpu;
+    }
+    return ns / 1e6;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty()      ? 0
@@ -188,6 +202,7 @@ int main(int argc, char** argv) {
         QFile::copy(QFileInfo(program).absolutePath() + u'/' + QLatin1String(name),
                     folder.filePath(QLatin1String(name)));
 
+    double cpuMs = 0; // of the last start, until its window was mapped
     auto mapTime = [&](const QString& path, pid_t* keep) {
         const auto t0 = Clock::now();
         const pid_t pid = Spawn(path.toStdString(), folder.path().toStdString());
@@ -195,6 +210,7 @@ int main(int argc, char** argv) {
             return -1.0;
         const bool mapped = watch.waitForMap(800, 600, 10000, t0);
         const double ms = mapped ? MsSince(t0) : -1.0;
+        cpuMs = CpuMs(pid);
         if (keep)
             *keep = pid;
         else
@@ -205,17 +221,24 @@ int main(int argc, char** argv) {
     // A first start of each fills the caches and lets the program create its databases.
     mapTime(bare, nullptr);
     mapTime(copy, nullptr);
-    std::vector<double> bareMs, programMs;
+    std::vector<double> bareMs, programMs, bareCpu, programCpu;
     for (int i = 0; i < rounds; ++i) {
         bareMs.push_back(mapTime(bare, nullptr));
+        bareCpu.push_back(cpuMs);
         programMs.push_back(mapTime(copy, nullptr));
+        programCpu.push_back(cpuMs);
     }
-    std::printf("Start-up to the mapped 800 x 600 window, %d rounds (median / min ms):\n", rounds);
-    std::printf("  bare Qt window   %7.1f / %7.1f\n", Median(bareMs),
-                *std::min_element(bareMs.begin(), bareMs.end()));
-    std::printf("  %-16s %7.1f / %7.1f\n", qPrintable(QFileInfo(program).fileName()),
-                Median(programMs), *std::min_element(programMs.begin(), programMs.end()));
-    std::printf("  ratio (medians)  %7.2f\n", Median(programMs) / Median(bareMs));
+    auto min = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    std::printf("Start-up to the mapped 800 x 600 window, %d rounds:\n", rounds);
+    std::printf("                   wall ms median / min    CPU ms median / min\n");
+    std::printf("  bare Qt window   %7.1f / %7.1f         %7.1f / %7.1f\n", Median(bareMs),
+                min(bareMs), Median(bareCpu), min(bareCpu));
+    std::printf("  %-16s %7.1f / %7.1f         %7.1f / %7.1f\n",
+                qPrintable(QFileInfo(program).fileName()), Median(programMs), min(programMs),
+                Median(programCpu), min(programCpu));
+    std::printf("  ratio            %7.2f / %7.2f         %7.2f / %7.2f\n",
+                Median(programMs) / Median(bareMs), min(programMs) / min(bareMs),
+                Median(programCpu) / Median(bareCpu), min(programCpu) / min(bareCpu));
 
     // Idle: the warning comes 2 s after the splash; measure while it waits for "Ok".
     pid_t pid = -1;

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 
 using Screen::Twips;
@@ -13,10 +14,12 @@ using Screen::TwipsRect;
 
 Splash::Splash(Clock& clock, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmSplash"));
-    setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    // Not Qt::SplashScreen: showing one of those runs the event loop at once (it paints before
+    // start-up goes on), and events are to run only where start-up lets them, in its wait for
+    // the warning; until then the splash costs the main window's first appearance nothing.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(Twips(7605), Twips(5055));
     Screen::SetBackground(this, Qt::white);
-    setStyleSheet(QStringLiteral("QWidget#frmSplash { border: 1px solid #404040; }"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 
@@ -72,6 +75,15 @@ Splash::Splash(Clock& clock, QWidget* parent) : QWidget(parent) {
 }
 
 Splash::~Splash() = default;
+
+void Splash::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The single fixed border, drawn rather than styled: a style sheet would put the splash and
+    // every label on it through the style-sheet machinery while the program starts.
+    QPainter painter(this);
+    painter.setPen(QColor(0x40, 0x40, 0x40));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 void Splash::start() {
     show();
