@@ -62,19 +62,35 @@ ReadResult ReadLines(const QString& path) {
     return result;
 }
 
-bool WriteLines(const QString& path, const QStringList& lines, QString* error) {
+bool WriteLines(const QString& path, const QStringList& lines, QString* error, WriteMode mode) {
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += Encode(line);
+        bytes += "\r\n";
+    }
+    if (mode == WriteMode::WhenChanged) {
+        // The file already holds exactly these bytes: writing and syncing it again (a few
+        // milliseconds of start-up on a slow disk) would change nothing.
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
+            current.readAll() == bytes)
+            return true;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += Encode(line);
-        bytes += "\r\n";
+    // A write that fails only when the buffer is flushed leaves commit() true on a full disk:
+    // check the flush too, and keep the old file on any failure.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

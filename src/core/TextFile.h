@@ -15,8 +15,11 @@ struct ReadResult {
 ReadResult ReadLines(const QString& path);
 QStringList SplitLines(const QString& text);
 
-// Replaces the file atomically (written aside, synced, renamed over the old one).
-bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
+// Replaces the file atomically (written aside, synced, renamed over the old one); WhenChanged
+// leaves a file alone that already holds exactly these lines.
+enum class WriteMode { Always, WhenChanged };
+bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr,
+                WriteMode mode = WriteMode::Always);
 
 // Windows-1250 conversions of the MCA line and of the data files.
 QByteArray Encode(const QString& text);

@@ -118,7 +118,8 @@ const QString FailureText =
 
 bool writeFile(Services& services) {
     return TextFile::WriteLines(services.path(McaConfig::FileName),
-                                McaConfig::Lines(services.state.mca));
+                                McaConfig::Lines(services.state.mca), nullptr,
+                                TextFile::WriteMode::WhenChanged);
 }
 
 } // namespace

@@ -82,6 +82,28 @@ TEST_F(ServicePanelTest, ServisMcaOpensThePanelWithItsControls) {
     EXPECT_EQ(state.plot.LogScale, 1);
 }
 
+// Every x label stands inside the plot's width with its whole text, in channels and in keV
+// (the last one, "1024" or "1323,2", used to be cut at the panel's edge).
+TEST_F(ServicePanelTest, AxisLabelsStayInsideThePlot) {
+    window->dispatch(Command::ServiceMca);
+    QFrame* grafP = window->panel(MainWindow::Panel::Graf_P);
+    QWidget* graf1 = Find<QWidget>(QStringLiteral("graf1"));
+    auto* check2 = Find<QCheckBox>(QStringLiteral("Check2"));
+    for (const char* last : {"1024", "1323,2"}) {
+        SCOPED_TRACE(last);
+        EXPECT_EQ(Find<QLabel>(QStringLiteral("PopisX_6"))->text(), QString::fromLatin1(last));
+        for (int k = 0; k < 7; ++k) {
+            auto* label = Find<QLabel>(QStringLiteral("PopisX_%1").arg(k));
+            const QRect r = label->geometry();
+            EXPECT_GE(r.left(), graf1->geometry().left()) << k;
+            EXPECT_LE(r.right(), graf1->geometry().right()) << k;
+            EXPECT_TRUE(grafP->rect().contains(r)) << k;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), r.width()) << k;
+        }
+        check2->click();
+    }
+}
+
 TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
     window->dispatch(Command::ServiceMca);
     auto* hv = Find<QLineEdit>(QStringLiteral("Text1s_1"));

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -206,7 +207,7 @@ void Application::StartUp() {
     if (warningDue_)
         showInstrumentWarning();
     while (shell.PromptResult != 1 || dialogs_->PromptShown())
-        clock_->letEventsRun();
+        clock_->waitForEvents(Clock::NoDeadline);
 
     // 29. Connect to the instrument.
     step(QStringLiteral("ConnectMca"), hooks_.ConnectMca);
@@ -325,6 +326,11 @@ void Application::Login() {
         position = hooks_.RunLoginDialog();
     } else {
         LoginDialog dialog(shell, *pins_, *dialogs_, &w);
+        // Centred on the main window, but never over the user-name box: its yellow shows that
+        // a login is in progress.
+        Screen::CentreOver(&dialog, &w);
+        const int belowBox = text2->mapToGlobal(QPoint(0, text2->height())).y() + 8;
+        dialog.move(dialog.x(), std::max(dialog.y(), belowBox));
         dialog.exec();
         position = dialog.chosenPosition();
     }

@@ -231,11 +231,23 @@ void ServicePanel::BuildPlot() {
     label7_->setAttribute(Qt::WA_TransparentForMouseEvents);
     Screen::SetTextColour(label7_, Qt::black);
 
+    // Each label is centred under its grid line, except the two at the ends: they stand inside
+    // the plot's width, so that the last one ("1024", "1023,4") is not cut at the panel's edge.
     const auto designX = PlotMath::ServiceXLabels(0, 0);
-    for (size_t k = 0; k < popisX_.size(); ++k) {
+    const size_t last = popisX_.size() - 1;
+    for (size_t k = 0; k <= last; ++k) {
         const int centre = PlotRect.left() + int(k) * (PlotRect.width() - 1) / 6;
-        popisX_[k] = MakeLabel(panel_, QStringLiteral("PopisX_%1").arg(k), designX[k],
-                               QRect(centre - 30, PlotRect.bottom() + 3, 60, 18), Qt::AlignCenter);
+        QRect rect(centre - 30, PlotRect.bottom() + 3, 60, 18);
+        Qt::Alignment alignment = Qt::AlignCenter;
+        if (k == 0) {
+            rect.moveLeft(PlotRect.left());
+            alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        } else if (k == last) {
+            rect.moveRight(PlotRect.right());
+            alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        popisX_[k] =
+            MakeLabel(panel_, QStringLiteral("PopisX_%1").arg(k), designX[k], rect, alignment);
         popisX_[k]->setFont(Screen::UiFont(8));
     }
     for (size_t k = 0; k < labelY1_.size(); ++k) {
