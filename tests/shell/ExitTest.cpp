@@ -264,6 +264,7 @@ public:
     QDateTime now() const override { return real_.now(); }
     double elapsedSeconds() const override { return real_.elapsedSeconds(); }
     void letEventsRun() override { real_.letEventsRun(); }
+    void waitForEvents(double deadline) override { real_.waitForEvents(deadline); }
     void waitSeconds(double seconds) override {
         waits.push_back(seconds);
         real_.waitSeconds(seconds);
