@@ -1,13 +1,11 @@
 #include "core/TextFile.h"
 
+#include "core/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace TextFile {
 
@@ -63,32 +61,16 @@ ReadResult ReadLines(const QString& path) {
 }
 
 bool WriteLines(const QString& path, const QStringList& lines, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += Encode(line);
         bytes += "\r\n";
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    SyncFolder(QFileInfo(path).absolutePath());
-    return true;
+    return AtomicFile::Write(path, bytes, error);
 }
 
 void SyncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    AtomicFile::SyncFolder(folder);
 }
 
 } // namespace TextFile

@@ -15,7 +15,8 @@ struct ReadResult {
 ReadResult ReadLines(const QString& path);
 QStringList SplitLines(const QString& text);
 
-// Replaces the file atomically (written aside, synced, renamed over the old one).
+// Replaces the file atomically (AtomicFile); on failure the old file stays and the error is the
+// Czech text naming the file.
 bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 // Windows-1250 conversions of the MCA line and of the data files.
