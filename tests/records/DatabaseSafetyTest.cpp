@@ -317,3 +317,22 @@ TEST_F(DatabaseSafetyTest, AReadOnlyDatabaseIsShownAndNothingIsStored) {
         EXPECT_EQ(query.value(0).toInt(), 3);
     }
 }
+
+TEST_F(DatabaseSafetyTest, AFolderNameWithUriCharactersNamesTheSameFile) {
+    const QString odd = path(QStringLiteral("Výsledky #1 ?%20 a"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    {
+        Database db;
+        QString error;
+        ASSERT_TRUE(db.open(odd + "/Results.mdb", Database::OpenMode::Create, &error))
+            << error.toStdString();
+        ASSERT_TRUE(db.exec("CREATE TABLE Result (ID INTEGER)"));
+        ASSERT_TRUE(db.exec("INSERT INTO Result VALUES (1)"));
+    }
+    EXPECT_EQ(QDir(odd).entryList(QDir::Files), QStringList{"Results.mdb"});
+    EXPECT_EQ(OutsideCount(odd + "/Results.mdb"), "1");
+    Database missing;
+    EXPECT_FALSE(missing.open(odd + "/kit.mdb", Database::OpenMode::Existing));
+    EXPECT_EQ(missing.openProblem(), Database::Problem::Missing);
+    EXPECT_FALSE(QFile::exists(odd + "/kit.mdb"));
+}
