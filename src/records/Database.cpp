@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -83,6 +85,26 @@ Database::Problem Database::Classify(const QSqlError& error) {
     return error.isValid() ? Problem::Other : Problem::None;
 }
 
+Database::Problem Database::classify(const QSqlError& error) const {
+    const Problem problem = Classify(error);
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (problem != Problem::Other || !ok || (code & 0xff) != SQLITE_IOERR)
+        return problem;
+    if (sqlite3* native = Native(db_)) {
+        switch (sqlite3_system_errno(native)) {
+        case ENOSPC:
+        case EDQUOT:
+            return Problem::Full;
+        case EROFS:
+            return Problem::ReadOnly;
+        default:
+            break;
+        }
+    }
+    return problem;
+}
+
 QString Database::Message(const QString& path, Problem problem, const QString& engineText) {
     const QString name = QDir::toNativeSeparators(path);
     QString text;
@@ -141,12 +163,12 @@ QString Database::Message(const QString& path, Problem problem, const QString& e
 }
 
 QString Database::describe(const QSqlError& error) const {
-    return Message(path_, Classify(error), error.text());
+    return Message(path_, classify(error), error.text());
 }
 
 QString Database::describeBriefly(const QSqlError& error) const {
     const QString name = QFileInfo(path_).fileName();
-    switch (Classify(error)) {
+    switch (classify(error)) {
     case Problem::Full:
         return QStringLiteral("Disk je plný (%1): uvolněte místo.").arg(name);
     case Problem::ReadOnly:
@@ -192,7 +214,7 @@ bool Database::connect(const QString& uri, QString* engineText, Problem* problem
     QSqlQuery probe(db_);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
         *engineText = probe.lastError().text();
-        *problem = Classify(probe.lastError());
+        *problem = classify(probe.lastError());
         if (*problem == Problem::None)
             *problem = Problem::Other;
         probe.finish();
@@ -249,7 +271,7 @@ bool Database::open(const QString& path, OpenMode mode, QString* error) {
         query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
         const QSqlError sqlError = query.lastError();
         query.finish();
-        const Problem walProblem = Classify(sqlError);
+        const Problem walProblem = classify(sqlError);
         return fail(walProblem == Problem::None ? Problem::Other : walProblem,
                     sqlError.isValid() ? sqlError.text()
                                        : QStringLiteral("režim WAL nelze zapnout"),

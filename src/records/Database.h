@@ -73,6 +73,8 @@ public:
     // The same in one short line naming the file only (for the result prompt's narrow field).
     QString describeBriefly(const QSqlError& error) const;
     static Problem Classify(const QSqlError& error);
+    // The same, with the system's reason behind an I/O error of this connection (a full disk).
+    Problem classify(const QSqlError& error) const;
     static QString Message(const QString& path, Problem problem, const QString& engineText = {});
 
     // For tests that stand in for a crash: the last close leaves the log as it is, as a killed

@@ -81,7 +81,7 @@ TEST(AtomicFile, AFolderThatCannotBeWrittenIsReported) {
 
 // A real full file system: a small tmpfs in a mount namespace of its own, filled up, then the
 // program writes MCA.CFG and uzivatel.pin on it.
-TEST(AtomicFile, OnAFullFileSystemMcaCfgAndThePinFileKeepTheirContent) {
+TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent) {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty())
         GTEST_SKIP() << "no unshare";
@@ -90,12 +90,18 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgAndThePinFileKeepTheirContent) {
         mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
         printf 'old config' > "$1/MCA.CFG"
         printf 'old pins' > "$1/uzivatel.pin"
+        "$2" startup "$1" > /dev/null
         dd if=/dev/zero of="$1/fill" bs=4096 2>/dev/null
         "$2" write-config "$1"; echo "config rc=$?"
         "$2" set-pin "$1"; echo "pin rc=$?"
         echo "MCA.CFG=$(cat "$1/MCA.CFG")"
         echo "uzivatel.pin=$(cat "$1/uzivatel.pin")"
-        echo "files=$(ls -A "$1" | tr '\n' ' ')"
+        echo "files=$(ls -A "$1" | grep -v mdb | tr '\n' ' ')"
+        "$2" startup "$1" | grep Results.mdb
+        rm "$1/fill"
+        "$2" full-store "$1"
+        rm "$1/fill"
+        echo "results=$("$2" read "$1/Results.mdb")"
     )sh";
     QProcess process;
     process.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
@@ -115,4 +121,11 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgAndThePinFileKeepTheirContent) {
     EXPECT_TRUE(out.contains(QStringLiteral("No space left on device")));
     EXPECT_TRUE(out.contains(QStringLiteral("not written: Soubor ")));
     EXPECT_TRUE(out.contains(QStringLiteral("files=MCA.CFG fill uzivatel.pin \n")));
+    // The results database on the same full disk: the store is refused in so many words, and at
+    // the next start the file is named with what to do; the result stored before stays.
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("store failed: Disk je plný (Results.mdb): uvolněte místo.")));
+    EXPECT_TRUE(out.contains(QStringLiteral("message: Na disku není místo pro databázi ") +
+                             dir.path() + QStringLiteral("/Results.mdb.")));
+    EXPECT_TRUE(out.contains(QStringLiteral("results=1\n")));
 }

@@ -4,11 +4,13 @@
 //
 //   read <db>              count the rows of Result with a plain SQLite connection, then close
 //   hold <db> <ms>         hold an exclusive lock on the file for a while
+//   hold-write <db> <ms>   hold the write lock (an open write transaction) for a while
 //   program <folder>       every database step of the program, "ready", then one line a command
 //                          from stdin: "store" (prints "stored <ID>"), "close" (no checkpoint)
 //   loop <folder>          store results one after another, "stored <ID>" after each commit
 //   kits <folder> <n>      add n kits
 //   startup <folder>       start-up, then what it showed, what it could read and store
+//   full-store <folder>    start-up, fill the disk, then try to store a result
 //   write-config <folder>  write MCA.CFG from known values
 //   set-pin <folder>       set a PIN in uzivatel.pin
 //   crash <folder> <n>     kill a "loop" process n times at random moments and print figures
@@ -126,16 +128,13 @@ int Read(const QString& path) {
     return 0;
 }
 
-int Hold(const QString& path, int ms) {
+int Hold(const QString& path, int ms, const char* statements) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK)
         return 1;
     char* error = nullptr;
-    if (sqlite3_exec(db,
-                     "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
-                     "SELECT count(*) FROM sqlite_master;",
-                     nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db, statements, nullptr, nullptr, &error) != SQLITE_OK) {
         Say(QStringLiteral("error: ") + QString::fromUtf8(error));
         sqlite3_free(error);
         sqlite3_close(db);
@@ -143,7 +142,7 @@ int Hold(const QString& path, int ms) {
     }
     Say(QStringLiteral("held"));
     QThread::msleep(ulong(ms));
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return 0;
 }
@@ -245,6 +244,24 @@ int StartUpReport(const QString& folder) {
     return 0;
 }
 
+int FullStore(const QString& folder) {
+    Program program(folder);
+    program.StartUp();
+    QFile fill(folder + QStringLiteral("/fill"));
+    if (!fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 1;
+    const QByteArray block(4096, '\0');
+    while (fill.write(block) == block.size()) {
+    }
+    fill.close();
+    QString error;
+    if (program.StoreResult(1, &error))
+        Say(QStringLiteral("store ok"));
+    else
+        Say(QStringLiteral("store failed: ") + OneLine(error));
+    return 0;
+}
+
 int WriteConfig(const QString& folder) {
     Program program(folder);
     program.state.mca.PeakCentre = 662;
@@ -297,7 +314,11 @@ int main(int argc, char** argv) {
     if (mode == QLatin1String("read"))
         return Read(path);
     if (mode == QLatin1String("hold"))
-        return Hold(path, n);
+        return Hold(path, n,
+                    "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                    "SELECT count(*) FROM sqlite_master;");
+    if (mode == QLatin1String("hold-write"))
+        return Hold(path, n, "BEGIN IMMEDIATE;");
     if (mode == QLatin1String("program"))
         return RunProgram(path);
     if (mode == QLatin1String("loop"))
@@ -306,6 +327,8 @@ int main(int argc, char** argv) {
         return Kits(path, n);
     if (mode == QLatin1String("startup"))
         return StartUpReport(path);
+    if (mode == QLatin1String("full-store"))
+        return FullStore(path);
     if (mode == QLatin1String("write-config"))
         return WriteConfig(path);
     if (mode == QLatin1String("set-pin"))

@@ -336,3 +336,23 @@ TEST_F(DatabaseSafetyTest, AFolderNameWithUriCharactersNamesTheSameFile) {
     EXPECT_EQ(missing.openProblem(), Database::Problem::Missing);
     EXPECT_FALSE(QFile::exists(odd + "/kit.mdb"));
 }
+
+TEST_F(DatabaseSafetyTest, AStoreWhileAnotherProgramWritesWaitsThenSaysSoAndARetryStoresOnce) {
+    Database data1, data2;
+    DatabaseFiles(services).StartUp(data1, data2);
+    ASSERT_TRUE(data2.isOpen());
+    QProcess holder;
+    holder.start(Helper, {QStringLiteral("hold-write"), resultsPath(), QStringLiteral("7000")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    ASSERT_EQ(holder.readAllStandardOutput().trimmed(), "held");
+
+    ResultRecord row = SampleResult(1);
+    QString error;
+    EXPECT_FALSE(ResultStore(data2).Store(row, false, &error));
+    EXPECT_EQ(error, QStringLiteral("Results.mdb používá jiný program: zavřete jej."));
+
+    ASSERT_TRUE(holder.waitForFinished(15000));
+    ASSERT_TRUE(ResultStore(data2).Store(row, true, &error)) << error.toStdString();
+    EXPECT_EQ(row.ID, 1);
+    EXPECT_EQ(OutsideCount(resultsPath()), "1");
+}
