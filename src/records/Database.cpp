@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <set>
 
 namespace {
 
@@ -59,6 +60,14 @@ Database::Problem ClassifyCode(int code) {
     default:
         return Database::Problem::Other;
     }
+}
+
+// The files that a Database of this process holds open. The one process-wide record, kept
+// because a second connection (or any other descriptor) on an open file is the fault that loses
+// committed rows: it is refused here instead of being found in the field.
+std::set<QString>& OpenFiles() {
+    static std::set<QString> files;
+    return files;
 }
 
 // "file:" URI of the path, so that the open mode can be given (mode=rw never creates a file).
@@ -142,7 +151,8 @@ QString Database::Message(const QString& path, Problem problem, const QString& e
         break;
     case Problem::Locked:
         text = QStringLiteral("Databázi %1 právě používá jiný program.\r\nZavřete jej (např. "
-                              "zálohování nebo prohlížeč databáze) a akci opakujte.")
+                              "zálohování nebo prohlížeč databáze) a akci opakujte, "
+                              "případně program spusťte znovu.")
                    .arg(name);
         break;
     case Problem::Full:
@@ -224,10 +234,18 @@ bool Database::connect(const QString& uri, QString* engineText, Problem* problem
     return true;
 }
 
+QString Database::FileKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 bool Database::open(const QString& path, OpenMode mode, QString* error) {
     close();
     openProblem_ = Problem::None;
     path_ = path;
+    if (OpenFiles().count(FileKey(path)) != 0)
+        return fail(Problem::Other, QStringLiteral("soubor je v programu již otevřen"), error);
     // Only the file's directory entry is looked at here; its content is read by SQLite alone.
     const QFileInfo info(path);
     if (mode == OpenMode::Existing) {
@@ -265,6 +283,8 @@ bool Database::open(const QString& path, OpenMode mode, QString* error) {
         // Never written, never switched to WAL: what it holds is only shown.
         query.exec(QStringLiteral("PRAGMA query_only=ON"));
         query.finish();
+        fileKey_ = FileKey(path);
+        OpenFiles().insert(fileKey_);
         return true;
     }
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next() ||
@@ -281,12 +301,18 @@ bool Database::open(const QString& path, OpenMode mode, QString* error) {
     if (!query.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
         const QSqlError sqlError = query.lastError();
         query.finish();
-        return fail(Classify(sqlError), sqlError.text(), error);
+        return fail(classify(sqlError), sqlError.text(), error);
     }
+    fileKey_ = FileKey(path);
+    OpenFiles().insert(fileKey_);
     return true;
 }
 
 void Database::close() {
+    if (!fileKey_.isEmpty()) {
+        OpenFiles().erase(fileKey_);
+        fileKey_.clear();
+    }
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();

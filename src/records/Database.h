@@ -42,7 +42,8 @@ public:
     // empty and becomes a new database. A file that SQLite cannot write (the file or its folder is
     // read-only) is opened for reading: readOnly() then says so and nothing is ever written. A
     // file that is not a database or is damaged is never opened, and so never changed. Another
-    // program's lock is waited for (busy time-out) and then reported as Locked.
+    // program's lock is waited for (busy time-out) and then reported as Locked. A file that another
+    // Database of this process holds open is refused: there is one connection per file.
     bool open(const QString& path, OpenMode mode, QString* error = nullptr);
     void close();
     bool isOpen() const;
@@ -87,12 +88,14 @@ public:
 
 private:
     bool connect(const QString& uri, QString* engineText, Problem* problem);
+    static QString FileKey(const QString& path);
     bool fail(Problem problem, const QString& engineText, QString* error);
     void dropConnection();
 
     QString connectionName_;
     QString path_;
     QSqlDatabase db_;
+    QString fileKey_; // while open: this file's entry among the files open in the process
     bool readOnly_ = false;
     Problem openProblem_ = Problem::None;
 };

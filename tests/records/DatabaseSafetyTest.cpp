@@ -356,3 +356,18 @@ TEST_F(DatabaseSafetyTest, AStoreWhileAnotherProgramWritesWaitsThenSaysSoAndARet
     EXPECT_EQ(row.ID, 1);
     EXPECT_EQ(OutsideCount(resultsPath()), "1");
 }
+
+TEST_F(DatabaseSafetyTest, ASecondDatabaseOnAnOpenFileIsRefused) {
+    Database data1, data2;
+    DatabaseFiles(services).StartUp(data1, data2);
+    ASSERT_TRUE(data2.isOpen());
+    Database second;
+    QString error;
+    // By another spelling of the same file too.
+    EXPECT_FALSE(second.open(folder.path() + "/./" + DatabaseFiles::ResultsFile,
+                             Database::OpenMode::Existing, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("již otevřen"))) << error.toStdString();
+    data2.close();
+    EXPECT_TRUE(second.open(resultsPath(), Database::OpenMode::Existing, &error))
+        << error.toStdString();
+}
