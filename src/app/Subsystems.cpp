@@ -48,7 +48,11 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     };
 
     hooks.CreateDatabases = [this, &services] { DatabaseFiles(services).StartUp(data1_, data2_); };
-    hooks.UpgradeDatabases = [&services] { DatabaseFiles(services).UpgradeDatabases(); };
+    // Help runs the upgrade again, on the same two connections: a second connection or any
+    // other handle on a file in use would drop its locks.
+    hooks.UpgradeDatabases = [this, &services] {
+        DatabaseFiles(services).UpgradeDatabases(data1_, data2_);
+    };
     hooks.LoadKitGrid = [this] { kits_->LoadKitGrid(); };
     hooks.KitRegisterStartUp = [this] { kits_->StartUp(); };
     hooks.NuclidesLoaded = [this] {

@@ -1,13 +1,11 @@
 #include "core/TextFile.h"
 
+#include "core/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace TextFile {
 
@@ -76,35 +74,11 @@ bool WriteLines(const QString& path, const QStringList& lines, QString* error, W
             current.readAll() == bytes)
             return true;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // A write that fails only when the buffer is flushed leaves commit() true on a full disk:
-    // check the flush too, and keep the old file on any failure.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    SyncFolder(QFileInfo(path).absolutePath());
-    return true;
+    return AtomicFile::Write(path, bytes, error);
 }
 
 void SyncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    AtomicFile::SyncFolder(folder);
 }
 
 } // namespace TextFile

@@ -15,8 +15,9 @@ struct ReadResult {
 ReadResult ReadLines(const QString& path);
 QStringList SplitLines(const QString& text);
 
-// Replaces the file atomically (written aside, synced, renamed over the old one); WhenChanged
-// leaves a file alone that already holds exactly these lines.
+// Replaces the file atomically (AtomicFile); on failure the old file stays and the error is the
+// Czech text naming the file. WhenChanged leaves a file alone that already holds exactly these
+// lines.
 enum class WriteMode { Always, WhenChanged };
 bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr,
                 WriteMode mode = WriteMode::Always);

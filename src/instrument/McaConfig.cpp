@@ -116,10 +116,16 @@ namespace {
 const QString FailureText =
     QStringLiteral("Nastala chyba při čtení souboru MCA.CFG.\r\nMCA je nutné nakonfirovat !");
 
-bool writeFile(Services& services) {
+bool writeFile(Services& services, QString* error) {
     return TextFile::WriteLines(services.path(McaConfig::FileName),
-                                McaConfig::Lines(services.state.mca), nullptr,
+                                McaConfig::Lines(services.state.mca), error,
                                 TextFile::WriteMode::WhenChanged);
+}
+
+// The same two lines as for reading, then why the file could not be written (the old content
+// stays).
+QString WriteFailureText(const QString& error) {
+    return FailureText + QStringLiteral("\r\n") + error;
 }
 
 } // namespace
@@ -129,14 +135,16 @@ bool ReadMcaConfig(Services& services) {
     if (read.ok && McaConfig::ParseLines(read.lines, services.state.mca))
         return true;
     services.dialogs.MessageBox(MessageIcon::Error, FailureText);
-    if (!writeFile(services))
-        services.dialogs.MessageBox(MessageIcon::Error, FailureText);
+    QString error;
+    if (!writeFile(services, &error))
+        services.dialogs.MessageBox(MessageIcon::Error, WriteFailureText(error));
     return false;
 }
 
 bool WriteMcaConfig(Services& services) {
-    if (writeFile(services))
+    QString error;
+    if (writeFile(services, &error))
         return true;
-    services.dialogs.MessageBox(MessageIcon::Error, FailureText);
+    services.dialogs.MessageBox(MessageIcon::Error, WriteFailureText(error));
     return false;
 }

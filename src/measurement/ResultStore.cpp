@@ -7,15 +7,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-
-QString ErrorOf(const QSqlQuery& query) {
-    const QString text = query.lastError().text().trimmed();
-    return text.isEmpty() ? QStringLiteral("neznámá chyba databáze") : text;
-}
-
-} // namespace
-
 bool ResultStore::Store(ResultRecord& row, bool alreadyTried, QString* error) {
     auto fail = [&](const QString& text) {
         if (error)
@@ -25,6 +16,11 @@ bool ResultStore::Store(ResultRecord& row, bool alreadyTried, QString* error) {
     if (!data2_.isOpen())
         return fail(QStringLiteral("databáze výsledků není otevřena"));
 
+    // The worker's words for what went wrong (a full disk, a read-only or damaged file, another
+    // program's lock), naming the file.
+    auto ErrorOf = [this](const QSqlQuery& query) {
+        return data2_.describeBriefly(query.lastError());
+    };
     QSqlDatabase db = data2_.handle();
     QSqlQuery query(db);
     // IMMEDIATE takes the write lock before the largest ID is read, so no other writer can slip

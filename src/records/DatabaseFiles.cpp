@@ -4,11 +4,9 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
-#include "core/TextFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <utility>
@@ -56,71 +54,50 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
 
 DatabaseFiles::DatabaseFiles(Services& services) : services_(services) {}
 
-DatabaseFiles::Presence DatabaseFiles::Check(const QString& path,
-                                             const TableSpec& tableSpec) const {
-    switch (Database::Inspect(path)) {
-    case Database::FileKind::Missing:
-    case Database::FileKind::Empty: // left behind by a creation that did not finish
-        return Presence::NeedsCreate;
-    case Database::FileKind::Foreign:
-    case Database::FileKind::Unreadable:
-        return Presence::Foreign;
-    case Database::FileKind::Sqlite:
-        break;
-    }
-    Database db;
-    if (!db.open(path, Database::OpenMode::Existing))
-        return Presence::Ready; // in use or locked: opening it later reports why
-    if (!db.columns(tableSpec.table).isEmpty())
-        return Presence::Ready;
-    // No columns read: the table may be missing, or the file may be locked or damaged. Only a
-    // schema that was read and holds no such table counts as missing; anything else is left
-    // alone, so that a database in use is never moved aside.
-    QSqlQuery query(db.handle());
-    query.prepare(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    query.addBindValue(tableSpec.table);
-    if (!query.exec() || !query.next())
-        return Presence::Ready;
-    return query.value(0).toInt() == 0 ? Presence::NeedsCreate : Presence::Ready;
-}
-
 void DatabaseFiles::StartUp(Database& data1, Database& data2) {
-    const QString kitPath = services_.path(KitFile);
-    const QString resultsPath = services_.path(ResultsFile);
-
-    Presence kit = Check(kitPath, KitSpec());
-    if (kit == Presence::NeedsCreate)
-        CreateKitDatabase();
-    services_.state.shell.KitDbPath = kitPath;
-
-    Presence results = Check(resultsPath, ResultSpec());
-    if (results == Presence::NeedsCreate)
-        CreateResultsDatabase();
-    services_.state.shell.ResultsDbPath = resultsPath;
-
-    UpgradeDatabases();
-
-    OpenDataControl(data1, kitPath, kit);
-    OpenDataControl(data2, resultsPath, results);
+    services_.state.shell.KitDbPath = services_.path(KitFile);
+    services_.state.shell.ResultsDbPath = services_.path(ResultsFile);
+    Open(data1, KitSpec());
+    Open(data2, ResultSpec());
+    UpgradeDatabases(data1, data2);
 }
 
-void DatabaseFiles::OpenDataControl(Database& control, const QString& path, Presence presence) {
-    if (presence == Presence::Foreign) {
-        services_.dialogs.MessageBox(MessageIcon::Critical,
-                                     Database::ForeignFileMessage(path, Database::Inspect(path)));
+namespace {
+
+// Missing, or left empty by a creation that did not finish: only looked up, never opened.
+bool NeedsCreating(const QString& path) {
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && info.size() == 0);
+}
+
+} // namespace
+
+void DatabaseFiles::Open(Database& control, const TableSpec& tableSpec) {
+    const QString path = services_.path(tableSpec.fileName);
+    if (NeedsCreating(path)) {
+        Create(control, tableSpec);
         return;
     }
     QString error;
-    if (!control.open(path, Database::OpenMode::Existing, &error))
+    if (!control.open(path, Database::OpenMode::Existing, &error)) {
         services_.dialogs.MessageBox(MessageIcon::Critical, error);
+        return;
+    }
+    if (control.readOnly()) {
+        services_.dialogs.MessageBox(MessageIcon::Warning,
+                                     Database::Message(path, Database::Problem::ReadOnly));
+        return;
+    }
+    // Only a schema that was read and holds no such table counts as missing.
+    if (control.hasTable(tableSpec.table) == Database::TablePresence::Absent)
+        Create(control, tableSpec);
 }
 
-void DatabaseFiles::CreateKitDatabase() {
-    Create(KitSpec());
+void DatabaseFiles::CreateKitDatabase(Database& data1) {
+    Create(data1, KitSpec());
 }
-void DatabaseFiles::CreateResultsDatabase() {
-    Create(ResultSpec());
+void DatabaseFiles::CreateResultsDatabase(Database& data2) {
+    Create(data2, ResultSpec());
 }
 
 void DatabaseFiles::ReportStep(const QString& fileName, const QString& error) {
@@ -128,90 +105,79 @@ void DatabaseFiles::ReportStep(const QString& fileName, const QString& error) {
     services_.clock.waitSeconds(1.1);
 }
 
-void DatabaseFiles::Create(const TableSpec& tableSpec) {
+void DatabaseFiles::Create(Database& control, const TableSpec& tableSpec) {
     const QString path = services_.path(tableSpec.fileName);
-    const Database::FileKind kind = Database::Inspect(path);
-    if (kind == Database::FileKind::Foreign || kind == Database::FileKind::Unreadable) {
-        services_.dialogs.MessageBox(MessageIcon::Critical,
-                                     Database::ForeignFileMessage(path, kind));
-        return;
-    }
-
-    // 1. A database that is there is copied aside before it is replaced.
-    if (kind == Database::FileKind::Sqlite) {
-        {
-            // Everything in the write-ahead log goes into the file first, so that the copy is
-            // complete and no stale log is left beside the new file.
-            Database settle;
-            if (settle.open(path, Database::OpenMode::Existing))
-                settle.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        }
-        // Never replaced without its copy; its log goes only with the file itself.
-        if (BackupFile(path, services_.path(tableSpec.backupName))) {
-            if (QFile::remove(path)) {
-                QFile::remove(path + QStringLiteral("-wal"));
-                QFile::remove(path + QStringLiteral("-shm"));
-            } else {
-                ReportStep(tableSpec.fileName, QStringLiteral("Soubor nelze smazat."));
-            }
-        }
-    }
-
-    // 2.-4. Create the file, its table, close it.
-    Database db;
     QString error;
-    if (!db.open(path, Database::OpenMode::Create, &error)) {
-        ReportStep(tableSpec.fileName, error);
+    if (!control.isOpen()) {
+        if (NeedsCreating(path)) {
+            if (!control.open(path, Database::OpenMode::Create, &error)) {
+                ReportStep(tableSpec.fileName, error);
+                ReportStep(tableSpec.fileName,
+                           QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSpec.table));
+                services_.dialogs.MessageBox(MessageIcon::Critical, error);
+                return;
+            }
+        } else if (!control.open(path, Database::OpenMode::Existing, &error)) {
+            services_.dialogs.MessageBox(MessageIcon::Critical, error);
+            return;
+        }
+    }
+    if (control.readOnly())
+        return;
+    switch (control.hasTable(tableSpec.table)) {
+    case Database::TablePresence::Present:
+        return; // a database in use is never replaced
+    case Database::TablePresence::Unknown:
         ReportStep(tableSpec.fileName,
                    QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSpec.table));
         return;
+    case Database::TablePresence::Absent:
+        break;
     }
-    if (!db.exec(tableSpec.createStatement, &error))
-        ReportStep(tableSpec.fileName, error);
-    db.close();
-}
 
-void DatabaseFiles::UpgradeDatabases() {
-    Upgrade(KitSpec());
-    Upgrade(ResultSpec());
-}
-
-void DatabaseFiles::Upgrade(const TableSpec& tableSpec) {
-    Database db;
-    if (!db.open(services_.path(tableSpec.fileName), Database::OpenMode::Existing))
+    // 1. Whatever else the file holds is copied aside first; without the copy nothing changes.
+    QSqlQuery query(control.handle());
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next()) {
+        ReportStep(tableSpec.fileName, control.describe(query.lastError()));
         return;
-    const QStringList present = db.columns(tableSpec.table);
+    }
+    const bool holdsSomething = query.value(0).toInt() > 0;
+    query.finish();
+    if (holdsSomething && !BackupFile(control, services_.path(tableSpec.backupName)))
+        return;
+
+    // 2.-3. The table with its initial columns.
+    if (!control.exec(tableSpec.createStatement, &error))
+        ReportStep(tableSpec.fileName, error);
+}
+
+void DatabaseFiles::UpgradeDatabases(Database& data1, Database& data2) {
+    Upgrade(data1, KitSpec());
+    Upgrade(data2, ResultSpec());
+}
+
+void DatabaseFiles::Upgrade(Database& control, const TableSpec& tableSpec) {
+    if (!control.isOpen() || control.readOnly())
+        return;
+    const QStringList present = control.columns(tableSpec.table);
     if (present.isEmpty())
         return;
     for (const auto& [column, type] : tableSpec.laterColumns) {
         if (!present.contains(column, Qt::CaseInsensitive))
-            db.exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tableSpec.table, column, type));
+            control.exec(
+                QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tableSpec.table, column, type));
     }
     for (const QString& statement : tableSpec.indexStatements)
-        db.exec(statement);
+        control.exec(statement);
 }
 
-bool DatabaseFiles::BackupFile(const QString& source, const QString& target) {
-    bool copied = false;
-    QFile in(source);
-    QSaveFile out(target);
-    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
-        copied = true;
-        while (copied && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 16);
-            copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        }
-        if (copied)
-            copied = out.commit();
-        else
-            out.cancelWriting();
-    }
-    if (copied)
-        TextFile::SyncFolder(QFileInfo(target).absolutePath());
+bool DatabaseFiles::BackupFile(Database& source, const QString& target) {
+    QString error;
+    const bool copied = source.backupTo(target, &error);
     if (copied)
         services_.dialogs.MessageBox(MessageIcon::Information, QStringLiteral("File copied!"));
     else
         services_.dialogs.MessageBox(MessageIcon::Critical,
-                                     QStringLiteral("Error. File not copied!"));
+                                     QStringLiteral("Error. File not copied!\r\n") + error);
     return copied;
 }

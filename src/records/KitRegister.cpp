@@ -406,7 +406,9 @@ void KitRegister::Save() {
     kit.Nuklid = nuclideIndex_ >= 0 ? uint8_t(std::min(nuclideIndex_, 255)) : pendingNuklid_;
 
     QString error;
-    const bool stored = pending_ == Pending::New ? table_.Insert(kit, &error)
+    // A new kit's number is settled as it is stored: another program may have added one since
+    // "Nový".
+    const bool stored = pending_ == Pending::New ? table_.InsertNew(kit, &error)
                                                  : table_.Update(pendingRowId_, kit, &error);
     if (!stored) {
         // Still editing: nothing the worker typed is lost, and "Ulož" can be pressed again.
@@ -414,6 +416,7 @@ void KitRegister::Save() {
         return;
     }
 
+    kits_.NewRecordId = kit.ID;
     pending_ = Pending::None;
     SetDetailButtons();
     mode_ = Mode::Detail;

@@ -15,11 +15,6 @@ void setError(QString* error, const QString& text) {
         *error = text;
 }
 
-bool fail(QString* error, const QSqlQuery& query) {
-    setError(error, query.lastError().text());
-    return false;
-}
-
 float toFloat(const QVariant& value) {
     return value.isNull() ? 0.0f : value.toFloat();
 }
@@ -38,6 +33,11 @@ void bindKit(QSqlQuery& query, const KitRecord& kit) {
 } // namespace
 
 KitTable::KitTable(Database& db) : db_(db) {}
+
+bool KitTable::fail(QString* error, const QSqlQuery& query) const {
+    setError(error, db_.describe(query.lastError()));
+    return false;
+}
 
 bool KitTable::isAvailable() const {
     return db_.isOpen();
@@ -82,7 +82,7 @@ KitTable::Listing KitTable::LoadAll() const {
     QSqlQuery query(db_.handle());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT * FROM Kit ORDER BY ID, rowid"))) {
-        listing.error = query.lastError().text();
+        listing.error = db_.describe(query.lastError());
         return listing;
     }
     const QSqlRecord record = query.record();
@@ -97,7 +97,7 @@ KitTable::Listing KitTable::LoadAll() const {
         listing.rows.push_back(std::move(values));
     }
     if (query.lastError().isValid()) {
-        listing.error = query.lastError().text();
+        listing.error = db_.describe(query.lastError());
         return listing;
     }
     listing.ok = true;
@@ -160,6 +160,40 @@ bool KitTable::Insert(const KitRecord& kit, QString* error) {
     return query.exec() || fail(error, query);
 }
 
+bool KitTable::InsertNew(KitRecord& kit, QString* error) {
+    if (!ready(error))
+        return false;
+    QSqlDatabase db = db_.handle();
+    QSqlQuery query(db);
+    // IMMEDIATE takes the write lock before the largest number is read, so no other writer can
+    // slip a kit with the same number in between.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(error, query);
+    auto rollback = [&](const QSqlQuery& failed) {
+        fail(error, failed);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    if (!query.exec(QStringLiteral("SELECT MAX(ID) FROM Kit")) || !query.next())
+        return rollback(query);
+    const QVariant last = query.value(0);
+    query.finish();
+    KitRecord stored = kit;
+    stored.ID = last.isNull() ? 1 : std::max(last.toInt(), 0) + 1;
+    query.prepare(QStringLiteral(
+        "INSERT INTO Kit (ID, Nazev_Kitu, Metoda, Nuklid, Cistota, Necistota, Par_1, Par_2) "
+        "VALUES (:id, :name, :method, :nuclide, :c, :n, :p1, :p2)"));
+    bindKit(query, stored);
+    if (!query.exec())
+        return rollback(query);
+    query.finish(); // no statement may be open while the transaction commits
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        return rollback(commit);
+    kit.ID = stored.ID;
+    return true;
+}
+
 bool KitTable::Update(qint64 rowId, const KitRecord& kit, QString* error) {
     if (!ready(error))
         return false;
@@ -204,7 +238,7 @@ bool KitTable::SwapIds(int32_t first, int32_t second, QString* error) {
         return true;
     QSqlDatabase handle = db_.handle();
     if (!handle.transaction()) {
-        setError(error, handle.lastError().text());
+        setError(error, db_.describe(handle.lastError()));
         return false;
     }
     auto renumber = [&](const Row& row, int32_t id) {
@@ -220,7 +254,7 @@ bool KitTable::SwapIds(int32_t first, int32_t second, QString* error) {
         return false;
     }
     if (!handle.commit()) {
-        setError(error, handle.lastError().text());
+        setError(error, db_.describe(handle.lastError()));
         handle.rollback();
         return false;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Database;
+class QSqlQuery;
 
 // The statements of the kit register on the table Kit (Data1). Values always go in as bound
 // parameters. A row is changed or deleted by its rowid, so two rows that happen to share a kit
@@ -42,7 +43,12 @@ public:
     // The number of the next new kit: 1 in an empty table, otherwise the highest number + 1.
     int32_t NextId(QString* error = nullptr) const;
 
+    // Stores the kit under the number it carries.
     bool Insert(const KitRecord& kit, QString* error = nullptr);
+    // Stores a new kit under the next number (the highest + 1, 1 in an empty table), found and
+    // used in one write transaction, so that two programs adding kits at once never share a
+    // number. Sets kit.ID.
+    bool InsertNew(KitRecord& kit, QString* error = nullptr);
     bool Update(qint64 rowId, const KitRecord& kit, QString* error = nullptr);
     bool Remove(qint64 rowId, QString* error = nullptr);
     // Gives the kit numbered `first` the number `second` and the other way round, in one
@@ -56,5 +62,6 @@ public:
 
 private:
     bool ready(QString* error) const;
+    bool fail(QString* error, const QSqlQuery& query) const;
     Database& db_;
 };

@@ -1,10 +1,8 @@
 #include "shell/PinStore.h"
 
-#include "core/TextFile.h"
+#include "core/AtomicFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <sodium.h>
 
@@ -78,22 +76,11 @@ bool PinStore::setPin(const QString& userName, const QString& pin, QString* erro
     std::map<QString, QByteArray> updated = hashes_;
     updated[userName] = QByteArray(hash);
 
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray content;
     for (const auto& [name, h] : updated)
         content += name.toUtf8().toBase64() + ' ' + h + '\n';
-    if (file.write(content) != content.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!AtomicFile::Write(path_, content, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-    }
-    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    TextFile::SyncFolder(QFileInfo(path_).absolutePath());
     hashes_ = std::move(updated);
     return true;
 }

@@ -16,7 +16,8 @@ public:
     bool load(QString* error = nullptr);
     bool hasPin(const QString& userName) const;
     bool verify(const QString& userName, const QString& pin) const;
-    // Stores a new PIN (replacing the file atomically); false when it cannot be written.
+    // Stores a new PIN (replacing the file atomically); false when it cannot be written, the old
+    // file then stays and the error names it in Czech.
     bool setPin(const QString& userName, const QString& pin, QString* error = nullptr);
 
     // A PIN is 4 to 8 digits.

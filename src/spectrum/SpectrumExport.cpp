@@ -1,10 +1,9 @@
 #include "spectrum/SpectrumExport.h"
 
+#include "core/AtomicFile.h"
 #include "core/NumberText.h"
-#include "core/TextFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace SpectrumExport {
 
@@ -48,16 +47,11 @@ WriteResult Write(const QString& programFolder, const QDateTime& when, const QBy
         result.error = QStringLiteral("Složku %1 nelze vytvořit.").arg(FolderName);
         return result;
     }
-    QSaveFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    AtomicFile file(result.path);
+    if (!file.open() || !file.write(content) || !file.commit()) {
         result.error = file.errorString();
         return result;
     }
-    if (file.write(content) != content.size() || !file.commit()) {
-        result.error = file.errorString();
-        return result;
-    }
-    TextFile::SyncFolder(folder);
     result.ok = true;
     return result;
 }

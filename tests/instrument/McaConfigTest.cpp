@@ -1,5 +1,6 @@
 #include "instrument/McaConfig.h"
 #include "FakeDialogs.h"
+#include "FileSizeLimit.h"
 #include "VirtualClock.h"
 #include "core/AppState.h"
 #include "core/Services.h"
@@ -204,4 +205,22 @@ TEST_F(McaConfigTest, LongerOldFileIsReplacedWhole) {
     state.mca = filledSettings();
     ASSERT_TRUE(WriteMcaConfig(services));
     EXPECT_EQ(readFile(), McaConfig::Lines(filledSettings()));
+}
+
+TEST_F(McaConfigTest, AFullDiskKeepsTheOldFileAndSaysSo) {
+    state.mca = filledSettings();
+    ASSERT_TRUE(WriteMcaConfig(services));
+    const QStringList before = readFile();
+    state.mca.HighVoltage[1] = 1234.5f;
+    dialogs.expectMessage(FailureText + QStringLiteral("\r\nSoubor ") +
+                          QDir::toNativeSeparators(file()) +
+                          QStringLiteral(" se nepodařilo uložit"));
+    {
+        FileSizeLimit full(100); // the file is about 400 bytes
+        EXPECT_FALSE(WriteMcaConfig(services));
+    }
+    EXPECT_TRUE(dialogs.seen.back().text.contains(QStringLiteral("Původní obsah")));
+    EXPECT_EQ(readFile(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{McaConfig::FileName});
 }

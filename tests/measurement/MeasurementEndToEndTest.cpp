@@ -105,11 +105,11 @@ protected:
         state.mca.UldThreshold[1] = 1023;
         state.instrument.ShownSpectrum.assign(1025, 0);
 
+        Database data1;
         DatabaseFiles files(services);
-        files.CreateResultsDatabase();
-        files.UpgradeDatabases();
-        ASSERT_TRUE(
-            data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
+        files.CreateResultsDatabase(data2);
+        files.UpgradeDatabases(data1, data2);
+        ASSERT_TRUE(data2.isOpen());
         link.ConnectMca();
         ASSERT_EQ(state.instrument.McaConnected, -1);
     }

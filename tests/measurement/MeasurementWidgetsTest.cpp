@@ -235,12 +235,11 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
+    Database data1, data2;
     DatabaseFiles files(services);
-    files.CreateResultsDatabase();
-    files.UpgradeDatabases();
-    Database data2;
-    ASSERT_TRUE(
-        data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
+    files.CreateResultsDatabase(data2);
+    files.UpgradeDatabases(data1, data2);
+    ASSERT_TRUE(data2.isOpen());
 
     MainWindow window(state, clock, dialogs);
     dialogs.setOwner(&window);
@@ -317,12 +316,11 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
+    Database data1, data2;
     DatabaseFiles files(services);
-    files.CreateResultsDatabase();
-    files.UpgradeDatabases();
-    Database data2;
-    ASSERT_TRUE(
-        data2.open(services.path(DatabaseFiles::ResultsFile), Database::OpenMode::Existing));
+    files.CreateResultsDatabase(data2);
+    files.UpgradeDatabases(data1, data2);
+    ASSERT_TRUE(data2.isOpen());
     MainWindow window(state, clock, dialogs);
     dialogs.setOwner(&window);
     McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });

@@ -21,13 +21,11 @@ namespace {
 class ResultStoreTest : public ::testing::Test {
 protected:
     ResultStoreTest() {
+        Database data1;
         DatabaseFiles files(services);
-        files.CreateResultsDatabase();
-        files.UpgradeDatabases();
-        QString error;
-        EXPECT_TRUE(data2.open(services.path(DatabaseFiles::ResultsFile),
-                               Database::OpenMode::Existing, &error))
-            << error.toStdString();
+        files.CreateResultsDatabase(data2);
+        files.UpgradeDatabases(data1, data2);
+        EXPECT_TRUE(data2.isOpen());
     }
 
     void exec(const QString& statement) {

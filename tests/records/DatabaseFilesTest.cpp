@@ -130,34 +130,37 @@ TEST_F(DatabaseFilesTest, AFileThatIsNotSqliteIsNeverTouched) {
         EXPECT_EQ(data1.isOpen(), !kitIsForeign);
         EXPECT_EQ(data2.isOpen(), kitIsForeign); // the other register works
         // Neither the help command's upgrade nor a direct creation touches it.
-        DatabaseFiles(services).UpgradeDatabases();
+        DatabaseFiles(services).UpgradeDatabases(data1, data2);
         dialogs.expectMessage(QDir::toNativeSeparators(path(c.file)));
         if (kitIsForeign)
-            DatabaseFiles(services).CreateKitDatabase();
+            DatabaseFiles(services).CreateKitDatabase(data1);
         else
-            DatabaseFiles(services).CreateResultsDatabase();
+            DatabaseFiles(services).CreateResultsDatabase(data2);
         EXPECT_EQ(ReadAll(path(c.file)), c.bytes);
         EXPECT_TRUE(dialogs.allAnswered());
     }
 }
 
-TEST_F(DatabaseFilesTest, CreatingOverAnExistingDatabaseKeepsACompleteBackup) {
-    Database writer; // still open, its last rows only in the write-ahead log
-    ASSERT_TRUE(writer.open(kitPath(), Database::OpenMode::Create));
-    ASSERT_TRUE(writer.exec("CREATE TABLE Kit (ID INTEGER, Nazev_Kitu TEXT)"));
-    ASSERT_TRUE(writer.exec("INSERT INTO Kit VALUES (1, 'MAA'), (2, 'DTPA')"));
+TEST_F(DatabaseFilesTest, ADatabaseWithoutItsTableIsBackedUpAndKeptWhole) {
+    Database data1; // the program's connection, its last rows only in the write-ahead log
+    ASSERT_TRUE(data1.open(kitPath(), Database::OpenMode::Create));
+    ASSERT_TRUE(data1.exec("CREATE TABLE Other (ID INTEGER, Nazev TEXT)"));
+    ASSERT_TRUE(data1.exec("INSERT INTO Other VALUES (1, 'MAA'), (2, 'DTPA')"));
     dialogs.expectMessage("File copied!");
 
-    DatabaseFiles(services).CreateKitDatabase();
-    writer.close();
+    DatabaseFiles(services).CreateKitDatabase(data1);
 
     EXPECT_EQ(dialogs.seen.back().icon, MessageIcon::Information);
-    Database backup, fresh;
+    EXPECT_EQ(data1.columns("Kit"), KitColumns.mid(0, 6));
+    EXPECT_EQ(Scalar(data1, "SELECT group_concat(Nazev) FROM Other"), "MAA,DTPA");
+    data1.close();
+    Database backup;
     ASSERT_TRUE(backup.open(path(DatabaseFiles::KitBackup), Database::OpenMode::Existing));
-    EXPECT_EQ(Scalar(backup, "SELECT group_concat(Nazev_Kitu) FROM Kit"), "MAA,DTPA");
-    ASSERT_TRUE(fresh.open(kitPath(), Database::OpenMode::Existing));
-    EXPECT_EQ(fresh.columns("Kit"), KitColumns.mid(0, 6));
-    EXPECT_EQ(Scalar(fresh, "SELECT COUNT(*) FROM Kit"), "0");
+    EXPECT_EQ(Scalar(backup, "SELECT group_concat(Nazev) FROM Other"), "MAA,DTPA");
+    EXPECT_TRUE(backup.columns("Kit").isEmpty());
+    EXPECT_EQ(Scalar(backup, "PRAGMA integrity_check"), "ok");
+    // Nothing is left of the copy's temporary file.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".part").size(), 0);
 }
 
 TEST_F(DatabaseFilesTest, FailingStepsAreReportedOnTheStatusLineAndStartUpGoesOn) {
@@ -176,17 +179,29 @@ TEST_F(DatabaseFilesTest, FailingStepsAreReportedOnTheStatusLineAndStartUpGoesOn
     EXPECT_GE(clock.elapsedSeconds(), 4 * 1.1 - 1e-9);
 }
 
-TEST_F(DatabaseFilesTest, BackupFileReportsBothOutcomes) {
-    WriteAll(path("a.mdb"), "payload");
+TEST_F(DatabaseFilesTest, BackupFileCopiesThroughSqliteAndReportsBothOutcomes) {
+    Database source;
+    ASSERT_TRUE(source.open(path("a.mdb"), Database::OpenMode::Create));
+    ASSERT_TRUE(source.exec("CREATE TABLE Kit (ID INTEGER, Nazev_Kitu TEXT)"));
+    ASSERT_TRUE(source.exec("INSERT INTO Kit VALUES (1, 'MAA')"));
     WriteAll(path("KIT.ZAL"), "older backup");
     DatabaseFiles files(services);
 
     dialogs.expectMessage("File copied!");
-    EXPECT_TRUE(files.BackupFile(path("a.mdb"), path("KIT.ZAL")));
-    EXPECT_EQ(ReadAll(path("KIT.ZAL")), "payload");
+    EXPECT_TRUE(files.BackupFile(source, path("KIT.ZAL")));
+    {
+        Database copy;
+        ASSERT_TRUE(copy.open(path("KIT.ZAL"), Database::OpenMode::Existing));
+        EXPECT_EQ(Scalar(copy, "SELECT Nazev_Kitu FROM Kit"), "MAA");
+    }
+    const QByteArray good = ReadAll(path("KIT.ZAL"));
 
+    // A closed source, a target in a folder that is not there: the old copy stays.
+    Database closed;
     dialogs.expectMessage("Error. File not copied!");
-    EXPECT_FALSE(files.BackupFile(path("none.mdb"), path("KIT.ZAL")));
+    EXPECT_FALSE(files.BackupFile(closed, path("KIT.ZAL")));
     EXPECT_EQ(dialogs.seen.back().icon, MessageIcon::Critical);
-    EXPECT_EQ(ReadAll(path("KIT.ZAL")), "payload");
+    dialogs.expectMessage("Error. File not copied!");
+    EXPECT_FALSE(files.BackupFile(source, path("none/KIT.ZAL")));
+    EXPECT_EQ(ReadAll(path("KIT.ZAL")), good);
 }

@@ -8,6 +8,7 @@
 #include "records/Database.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -42,7 +43,8 @@ protected:
     // Runs a statement on a database file, outside the program's own classes.
     static void Sql(const QString& file, const QStringList& statements) {
         Database db;
-        const Database::OpenMode mode = Database::Inspect(file) == Database::FileKind::Sqlite
+        const QFileInfo info(file);
+        const Database::OpenMode mode = info.exists() && info.size() > 0
                                             ? Database::OpenMode::Existing
                                             : Database::OpenMode::Create;
         QString error;

@@ -1,5 +1,8 @@
 #include "shell/PinStore.h"
 
+#include "FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -40,4 +43,28 @@ TEST(PinStore, OnlyFourToEightDigits) {
     PinStore pins(dir.path() + "/uzivatel.pin", PinStore::Strength::Fast);
     EXPECT_FALSE(pins.setPin(QStringLiteral("A"), QStringLiteral("12")));
     EXPECT_FALSE(pins.hasPin(QStringLiteral("A")));
+}
+
+TEST(PinStore, AFullDiskKeepsTheOldFileAndTheOldPins) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/uzivatel.pin";
+    PinStore pins(path, PinStore::Strength::Fast);
+    ASSERT_TRUE(pins.setPin(QStringLiteral("Dvořáková"), QStringLiteral("4711")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QString error;
+    {
+        FileSizeLimit full(before.size() + 10); // one more line does not fit
+        EXPECT_FALSE(pins.setPin(QStringLiteral("Novák"), QStringLiteral("1234"), &error));
+    }
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Původní obsah souboru zůstal beze změny")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(pins.hasPin(QStringLiteral("Novák")));
+    EXPECT_TRUE(pins.verify(QStringLiteral("Dvořáková"), QStringLiteral("4711")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"uzivatel.pin"});
 }

@@ -1,0 +1,140 @@
+#include "core/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool SyncPath(const QString& path, int flags, QString* reason) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        if (reason)
+            *reason = SystemReason();
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok && reason)
+        *reason = SystemReason();
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(QString path) : path_(std::move(path)), file_(path_) {}
+
+AtomicFile::~AtomicFile() {
+    if (!committed_)
+        file_.cancelWriting();
+}
+
+bool AtomicFile::open() {
+    failed_ = false;
+    committed_ = false;
+    reason_.clear();
+    if (!file_.open(QIODevice::WriteOnly))
+        return fail(file_.errorString());
+    return true;
+}
+
+bool AtomicFile::fail(const QString& reason) {
+    failed_ = true;
+    reason_ = reason.trimmed().isEmpty() ? QStringLiteral("neznámá chyba") : reason.trimmed();
+    file_.cancelWriting();
+    return false;
+}
+
+bool AtomicFile::write(const QByteArray& bytes) {
+    if (failed_)
+        return false;
+    if (!file_.isOpen())
+        return fail(QStringLiteral("soubor není otevřen"));
+    if (file_.write(bytes) != bytes.size())
+        return fail(file_.errorString());
+    return true;
+}
+
+void AtomicFile::setPermissions(QFileDevice::Permissions permissions) {
+    if (!failed_ && file_.isOpen() && !file_.setPermissions(permissions))
+        fail(file_.errorString());
+}
+
+bool AtomicFile::commit() {
+    if (failed_)
+        return false;
+    if (!file_.isOpen())
+        return fail(QStringLiteral("soubor není otevřen"));
+    // The flush is where a full disk shows when the content fitted the buffer.
+    if (!file_.flush() || file_.error() != QFileDevice::NoError)
+        return fail(file_.errorString());
+    if (!file_.commit()) {
+        failed_ = true;
+        reason_ = file_.errorString();
+        return false;
+    }
+    committed_ = true;
+    // The new file is in place either way; a failed folder sync only leaves the rename exposed
+    // to a power cut, which the next write repeats.
+    SyncFolder(QFileInfo(path_).absolutePath());
+    return true;
+}
+
+void AtomicFile::cancel() {
+    if (!committed_)
+        file_.cancelWriting();
+}
+
+QString AtomicFile::FailureText(const QString& path, const QString& reason) {
+    return QStringLiteral("Soubor %1 se nepodařilo uložit (%2).\r\nPůvodní obsah souboru zůstal "
+                          "beze změny. Uvolněte místo na disku nebo ověřte, že do složky lze "
+                          "zapisovat, a akci opakujte.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString AtomicFile::errorString() const {
+    return FailureText(path_, reason_);
+}
+
+bool AtomicFile::Write(const QString& path, const QByteArray& content, QString* error,
+                       QFileDevice::Permissions permissions) {
+    AtomicFile file(path);
+    bool ok = file.open();
+    if (ok && permissions)
+        file.setPermissions(permissions);
+    ok = ok && file.write(content) && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+bool AtomicFile::ReplaceWith(const QString& temporaryPath, const QString& target, QString* error) {
+    QString reason;
+    bool ok = SyncPath(temporaryPath, O_RDONLY, &reason);
+    if (ok && ::rename(QFile::encodeName(temporaryPath).constData(),
+                       QFile::encodeName(target).constData()) != 0) {
+        reason = SystemReason();
+        ok = false;
+    }
+    if (!ok) {
+        QFile::remove(temporaryPath);
+        if (error)
+            *error = FailureText(target, reason);
+        return false;
+    }
+    SyncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+bool AtomicFile::SyncFolder(const QString& folder) {
+    return SyncPath(folder, O_RDONLY | O_DIRECTORY, nullptr);
+}

@@ -1,0 +1,131 @@
+#include "core/AtomicFile.h"
+
+#include "FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNothingBeside) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MCA.CFG");
+    WriteAll(path, QByteArray(5000, 'o'));
+    QString error;
+    ASSERT_TRUE(AtomicFile::Write(path, "new", &error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"MCA.CFG"});
+
+    AtomicFile file(path);
+    ASSERT_TRUE(file.open());
+    EXPECT_TRUE(file.write("a") && file.write("b"));
+    file.cancel();
+    EXPECT_EQ(ReadAll(path), "new");
+}
+
+// A write that fails keeps the old file, whether the failure shows in write() (more than the
+// buffer) or only in the flush (as on this Qt, where commit() alone would report success over an
+// empty file).
+TEST(AtomicFile, AFailedWriteOrFlushKeepsTheOldFileAndSaysSo) {
+    const struct {
+        const char* what;
+        qsizetype size;
+    } cases[] = {{"fits the buffer, fails in the flush", 4000}, {"fails in the write", 200000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("uzivatel.pin");
+        WriteAll(path, "old content\n");
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit full(1024);
+            written = AtomicFile::Write(path, QByteArray(c.size, 'n'), &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadAll(path), "old content\n");
+        EXPECT_EQ(Entries(dir.path()), QStringList{"uzivatel.pin"});
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("Původní obsah souboru zůstal beze změny")));
+    }
+}
+
+TEST(AtomicFile, AFolderThatCannotBeWrittenIsReported) {
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(AtomicFile::Write(dir.filePath("none/MCA.CFG"), "x", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("se nepodařilo uložit"))) << error.toStdString();
+}
+
+// A real full file system: a small tmpfs in a mount namespace of its own, filled up, then the
+// program writes MCA.CFG and uzivatel.pin on it.
+TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent) {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare";
+    QTemporaryDir dir;
+    const char* script = R"sh(
+        mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
+        printf 'old config' > "$1/MCA.CFG"
+        printf 'old pins' > "$1/uzivatel.pin"
+        "$2" startup "$1" > /dev/null
+        dd if=/dev/zero of="$1/fill" bs=4096 2>/dev/null
+        "$2" write-config "$1"; echo "config rc=$?"
+        "$2" set-pin "$1"; echo "pin rc=$?"
+        echo "MCA.CFG=$(cat "$1/MCA.CFG")"
+        echo "uzivatel.pin=$(cat "$1/uzivatel.pin")"
+        echo "files=$(ls -A "$1" | grep -v mdb | tr '\n' ' ')"
+        "$2" startup "$1" | grep Results.mdb
+        rm "$1/fill"
+        "$2" full-store "$1"
+        rm "$1/fill"
+        echo "results=$("$2" read "$1/Results.mdb")"
+    )sh";
+    QProcess process;
+    process.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                            QString::fromUtf8(script), QStringLiteral("sh"), dir.path(),
+                            QStringLiteral(TAVORIN_DB_HELPER)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    if (process.exitCode() == 77 || process.exitCode() == 1)
+        GTEST_SKIP() << "no tmpfs can be mounted here: "
+                     << process.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    SCOPED_TRACE(out.toStdString());
+    EXPECT_TRUE(out.contains(QStringLiteral("MCA.CFG=old config\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("uzivatel.pin=old pins\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("config rc=1")));
+    EXPECT_TRUE(out.contains(QStringLiteral("pin rc=1")));
+    EXPECT_TRUE(out.contains(QStringLiteral("message: Nastala chyba při čtení souboru MCA.CFG.")));
+    EXPECT_TRUE(out.contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(out.contains(QStringLiteral("not written: Soubor ")));
+    EXPECT_TRUE(out.contains(QStringLiteral("files=MCA.CFG fill uzivatel.pin \n")));
+    // The results database on the same full disk: the store is refused in so many words, and at
+    // the next start the file is named with what to do; the result stored before stays.
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("store failed: Disk je plný (Results.mdb): uvolněte místo.")));
+    EXPECT_TRUE(out.contains(QStringLiteral("message: Na disku není místo pro databázi ") +
+                             dir.path() + QStringLiteral("/Results.mdb.")));
+    EXPECT_TRUE(out.contains(QStringLiteral("results=1\n")));
+}
