@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spectrum/AcquisitionCycle.h"
+#include "spectrum/Calibration.h"
 #include "spectrum/ServiceView.h"
 
 #include <QString>
@@ -26,6 +27,7 @@ public:
     void Stop();           // lvButtons_H1(15)
     void InfoHw();         // lvButtons_H1(17)
     void ExportSpectrum(); // lvButtons_H1(16)
+    void Calibrate();      // lvButtons_H1(14)
 
     void FieldFocused(int field);
     void FieldDoubleClicked(int field);
@@ -37,6 +39,7 @@ public:
     void setKeyCaption(std::function<QString(int)> keyCaption);
 
     AcquisitionCycle& acquisition() { return acquisition_; }
+    Calibration& calibration() { return calibration_; }
 
     // The stored values into the fields, as opening the panel and Esc show them.
     void FillFields();
@@ -52,5 +55,6 @@ private:
     McaLink& link_;
     ServiceView& view_;
     AcquisitionCycle acquisition_;
+    Calibration calibration_;
     std::function<QString(int)> keyCaption_;
 };
