@@ -2,6 +2,7 @@
 
 #include "instrument/HardwareSettings.h"
 #include "FakeDialogs.h"
+#include "FakeHardwareView.h"
 #include "FakeSerialPort.h"
 #include "VirtualClock.h"
 #include "core/AppState.h"
@@ -20,35 +21,6 @@
 #include <set>
 
 namespace {
-
-class FakeHardwareView final : public HardwareSettingsView {
-public:
-    void ShowLog(const QString& text) override { log = text; }
-    void ShowMcaChoice(int mca) override { choice = mca; }
-    void ShowSlider(int slider, int position, const QString& valueText) override {
-        positions[slider] = position;
-        labels[slider] = valueText;
-    }
-    void ShowInputOption(int option) override { inputOption = option; }
-    void SetButtonEnabled(int index, bool enabled) override {
-        buttonChanges.emplace_back(index, enabled);
-    }
-    void CloseWindow() override { closed = true; }
-    void ShowMcaSwitchCaption(const QString& caption) override { mcaCaption = caption; }
-    void ShowHighVoltageField(const QString& text) override { highVoltageField = text; }
-    void ShowConnected() override { connectedShown = true; }
-
-    QString log;
-    int choice = -1;
-    std::map<int, int> positions;
-    std::map<int, QString> labels;
-    int inputOption = 0;
-    std::vector<std::pair<int, bool>> buttonChanges;
-    bool closed = false;
-    QString mcaCaption;
-    QString highVoltageField;
-    bool connectedShown = false;
-};
 
 class HardwareSettingsTest : public ::testing::Test {
 protected:
@@ -332,11 +304,11 @@ TEST_F(HardwareSettingsTest, HwInfoAfterSmazatTextLeavesTheSettingsBlockAndTheCo
     EXPECT_TRUE(settings.LogText().isEmpty());
     settings.ButtonClicked(HardwareSettings::HwInfo);
 
-    EXPECT_EQ(
-        settings.LogText(),
-        QStringLiteral("\r\nNastaveni MCA(1)\r\nLLD = 30\r\nULD = 1000\r\nMI = 0,3\r\n"
-                       "ZES = 0,300\r\nHV = 850\r\n"
-                       "\r\n#01GN;HW\r\r\nOk\r\n!01GN;HW;HV=1700;MI=26;ZES=300;LLD=30;ULD=1000;\r"));
+    EXPECT_EQ(settings.LogText(),
+              QStringLiteral(
+                  "\r\nNastaveni MCA(1)\r\nLLD = 30\r\nULD = 1000\r\nMI = 0,3\r\n"
+                  "ZES = 0,300\r\nHV = 850\r\n"
+                  "\r\n#01GN;HW\r\r\nOk\r\n!01GN;HW;HV=1700;MI=26;ZES=300;LLD=30;ULD=1000;\r"));
     EXPECT_EQ(view.log, settings.LogText());
     // The reported gain of 0.3 is shown and stored as 0.5; the input option is not reloaded.
     EXPECT_FLOAT_EQ(state.mca.Gain[1], 0.5f);

@@ -328,10 +328,9 @@ void console(const std::string& line, McaSimulator& mca, bool& quit) {
     else if (word == "quit")
         quit = true;
     else if (!word.empty() && word != "status") {
-        std::cout
-            << "commands: source on|off, nuclide NAME, activity CPS, background CPS, "
-               "calibration 0|1|2|auto, status, quit"
-            << std::endl;
+        std::cout << "commands: source on|off, nuclide NAME, activity CPS, background CPS, "
+                     "calibration 0|1|2|auto, status, quit"
+                  << std::endl;
         return;
     }
     if (!word.empty() && word != "quit")
