@@ -62,8 +62,10 @@ HardwareSettings::SliderRange HardwareSettings::Range(int slider) {
 
 HardwareSettings::HardwareSettings(Services& services, McaLink& link, HardwareSettingsView& view)
     : services_(services), link_(link), view_(view) {
-    for (int s = MinCurrentSlider; s <= HighVoltageSlider; ++s)
+    for (int s = MinCurrentSlider; s <= HighVoltageSlider; ++s) {
         positions_[size_t(s)] = Range(s).minimum;
+        shown_[size_t(s)] = Range(s).minimum / Range(s).scale;
+    }
 }
 
 size_t HardwareSettings::Active() const {
@@ -177,6 +179,7 @@ void HardwareSettings::ShowSetting(int slider) {
     const int position =
         std::clamp(NumberText::RoundHalfEven(value * range.scale), range.minimum, range.maximum);
     positions_[size_t(slider)] = position;
+    shown_[size_t(slider)] = value;
     view_.ShowSlider(slider, position, ValueText(slider, value));
 }
 
@@ -187,6 +190,7 @@ void HardwareSettings::SliderMoved(int slider, int position) {
     position = std::clamp(position, range.minimum, range.maximum);
     positions_[size_t(slider)] = position;
     const double value = position / range.scale;
+    shown_[size_t(slider)] = value;
     SetSetting(slider, value);
     view_.ShowSlider(slider, position, ValueText(slider, value));
 }
@@ -272,15 +276,18 @@ bool HardwareSettings::SendSettings() {
     McaSettings& mca = state.mca;
     const size_t n = Active();
 
-    // A setting above its slider's end is lowered to it only when the worker agrees.
+    // The values shown; one above its slider's end is lowered to it only when the worker agrees.
+    std::array<double, 5> values = shown_;
     QStringList lowered;
     for (int s = MinCurrentSlider; s <= HighVoltageSlider; ++s) {
         const SliderRange range = Range(s);
         const double top = range.maximum / range.scale;
-        if (Setting(s) > top)
+        if (values[size_t(s)] > top) {
             lowered << QString::fromUtf8(SliderName(s)) + QStringLiteral(" : ") +
-                           ValueText(s, Setting(s)) + QStringLiteral(" → ") + ValueText(s, top) +
-                           QString::fromUtf8(SliderUnit(s));
+                           ValueText(s, values[size_t(s)]) + QStringLiteral(" → ") +
+                           ValueText(s, top) + QString::fromUtf8(SliderUnit(s));
+            values[size_t(s)] = top;
+        }
     }
     if (!lowered.isEmpty()) {
         const PromptSpec question =
@@ -290,13 +297,11 @@ bool HardwareSettings::SendSettings() {
                                  QStringLiteral("Ano"), QStringLiteral("Ne"));
         if (services_.dialogs.Prompt(question) != 1)
             return false;
-        for (int s = MinCurrentSlider; s <= HighVoltageSlider; ++s) {
-            const SliderRange range = Range(s);
-            if (Setting(s) > range.maximum / range.scale) {
-                SetSetting(s, range.maximum / range.scale);
-                ShowSetting(s);
-            }
-        }
+    }
+    for (int s = MinCurrentSlider; s <= HighVoltageSlider; ++s) {
+        SetSetting(s, values[size_t(s)]);
+        if (!lowered.isEmpty())
+            ShowSetting(s);
     }
     mca.UldThreshold[n] = 1023;
     view_.ShowHighVoltageField(NumberText::PlainDecimal(mca.HighVoltage[n]));

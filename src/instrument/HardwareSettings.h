@@ -14,12 +14,12 @@ class McaLink;
 // mode, the settings the MCA reports and a log of the exchanges. The dialog forwards its clicks
 // here; the settings live in McaSettings and reach the MCA with "HW nastav".
 //
-// A slider only shows a setting. Loading the sliders raises a gain below 0.5 to 0.5 and a minimum
-// current below 0.1 to 0.1 (stored so) and leaves every other setting as it is: a setting between
-// the slider's steps (a gain of 0.756 after a calibration) or above the slider's end (a high
-// voltage of 1600 V) stays in force, the slider standing at the nearest step or at its end and the
-// label showing the setting. Only the worker moving a slider sets the setting to the slider's
-// value; "HW nastav" lowers a setting above the slider's end after a prompt that names it.
+// Loading the sliders raises a gain below 0.5 to 0.5 and a minimum current below 0.1 to 0.1
+// (stored so) and leaves every other setting as it is: a setting between the slider's steps (a
+// gain of 0.756 after a calibration) or above the slider's end (a high voltage of 1600 V) stays in
+// force, the slider standing at the nearest step or at its end and the label showing the value.
+// The worker moving a slider sets the setting to the slider's value. "HW nastav" takes the values
+// shown, whole, and lowers one above its slider's end only after a prompt that names it.
 class HardwareSettings {
 public:
     enum Slider { MinCurrentSlider = 1, GainSlider = 2, LldSlider = 3, HighVoltageSlider = 4 };
@@ -69,5 +69,6 @@ private:
     HardwareSettingsView& view_;
     QString log_;
     std::array<int, 5> positions_{};
-    int inputOption_ = 0; // "100 kOhm" at design time
+    std::array<double, 5> shown_{}; // the value each slider and its label show
+    int inputOption_ = 0;           // "100 kOhm" at design time
 };
