@@ -49,6 +49,10 @@ QPushButton* MakeOption(QWidget* parent, const QString& name, const QString& cap
     QPushButton* button = Buttons::Make(parent, name, caption, rect);
     button->setCheckable(true);
     button->setFont(Screen::UiFont(11, true));
+    // The selected option stands pressed in.
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral("QPushButton:checked { color: white; background: #2f7f2f;"
+                                         " border: 2px solid #103010; }"));
     return button;
 }
 
@@ -86,6 +90,7 @@ void HardwareDialog::Build() {
     text1_->setGeometry(8, TitleHeight + 8, ColumnLeft - 16, Height - TitleHeight - 16);
     text1_->setReadOnly(true);
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1_->setWordWrapMode(QTextOption::WrapAnywhere); // a reply is one long word
     text1_->setFont(Screen::UiFont(10));
     QPalette logPalette = text1_->palette();
     logPalette.setColor(QPalette::Base, Qt::black);
