@@ -235,3 +235,32 @@ TEST_F(ServicePanelTest, KalibraceStornoLeavesTheToolBarEnabled) {
     EXPECT_TRUE(window->commandButton(Command::Calibration)->isEnabled());
     EXPECT_TRUE(mca.received.empty());
 }
+
+TEST_F(ServicePanelTest, StopUnansweredDuringTheCalibrationLeavesTheToolBarLocked) {
+    // An MCA that calibrates for ever and does not answer "CSP".
+    int polls = 0;
+    line.responder = [&polls](FakeLine& l, const QByteArray& frame) {
+        const QByteArray text = frame.mid(3).chopped(1);
+        if (text == "GSZ")
+            l.send(polls++ == 0 ? "!01GSZ;0;0;0;0\r" : "!01GSZ;1;0;0;0\r", 0.02);
+        else if (text.startsWith("CSZ"))
+            l.send("!01CSZ;0\r", 0.02);
+    };
+    window->dispatch(Command::ServiceMca);
+    dialogs.passModelessTitle = QStringLiteral("Informace");
+    dialogs.expectPrompt(1, QStringLiteral("Vlož kontrolní zářič"));
+    dialogs.expectPrompt(1, QStringLiteral("POZOR, výsledek kalibrace není znám !"));
+    bool toolbarAfterStop = true;
+    clock.at(2.5, [&] {
+        window->dispatch(Command::ControlStop);
+        toolbarAfterStop = window->toolbar()->isEnabled();
+    });
+
+    window->dispatch(Command::Calibration);
+
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(toolbarAfterStop);
+    EXPECT_TRUE(window->toolbar()->isEnabled());
+    EXPECT_TRUE(window->commandButton(Command::ControlStart)->isEnabled());
+    EXPECT_FALSE(window->commandButton(Command::ControlStop)->isEnabled());
+}

@@ -88,7 +88,12 @@ ServicePanel::ServicePanel(MainScreen& window, Services& services, McaLink& link
     });
     window_.setCommand(Command::ControlStop, [this, keepLocks] {
         screen_.Stop();
-        keepLocks(Command::ControlStop);
+        // A calibration keeps the tool bar locked until its outcome is shown, also after an
+        // unanswered "Stop".
+        if (screen_.calibration().Running())
+            window_.SkipCommonEnding();
+        else
+            keepLocks(Command::ControlStop);
     });
     window_.setCommand(Command::SpectrumExport, [this] { screen_.ExportSpectrum(); });
     window_.setCommand(Command::InfoHw, [this] {
