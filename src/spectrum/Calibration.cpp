@@ -60,10 +60,10 @@ void Calibration::LockForPolling(bool locked) {
 }
 
 void Calibration::Calibrate() {
-    if (running_)
-        return;
     AppState& state = services_.state;
     InstrumentState& inst = state.instrument;
+    if (running_ || inst.CountRunning)
+        return; // the MCA is busy with a count of this program
 
     const PromptSpec ask = PromptSpec::Question(QStringLiteral("Kalibrace MCA"), StartText,
                                                 QStringLiteral("START"), QStringLiteral("Storno"));
