@@ -11,7 +11,10 @@
 #include "records/AuditTrail.h"
 #include "records/DatabaseFiles.h"
 #include "records/ui/KitRegisterPanel.h"
+#include "shell/ExitSequence.h"
 #include "shell/ui/Application.h"
+#include "shell/ui/ExitDialog.h"
+#include "shell/ui/KeyboardPanel.h"
 #include "shell/ui/MainWindow.h"
 #include "spectrum/ui/ServicePanel.h"
 
@@ -75,6 +78,39 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     hooks.ReadMcaConfig = [&services] { ReadMcaConfig(services); };
     hooks.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
     hooks.ConnectMca = [this] { link_->ConnectMca(); };
+    hooks.CloseDatabases = [this] {
+        data1_.close();
+        data2_.close();
+    };
+
+    // The beep as the shell's hook has it when it sounds (tests replace the hook).
+    auto beep = [&hooks](int hz, int ms) {
+        if (hooks.Beep)
+            hooks.Beep(hz, ms);
+    };
+
+    // "Ukončení práce s programem": Form2 and the exit sequence.
+    ExitSequence::Instrument mca;
+    mca.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
+    mca.IsPortOpen = [this] { return link_->IsPortOpen(); };
+    mca.ClosePort = [this] { link_->ClosePort(); };
+    mca.OpenPort = [this](int16_t port, const QString& settings) {
+        return link_->OpenPort(port, settings);
+    };
+    mca.SendMcaCommand = [this](const QString& command) { return link_->SendMcaCommand(command); };
+    exit_ = std::make_unique<ExitSequence>(services, std::move(mca), app.systemPower(),
+                                           ExitSequence::Seams{beep, [&app] { app.EndProgram(); }});
+    window.setCommand(Command::Exit, [this, &window] { ExitDialog::Exec(&window, *exit_); });
+
+    // The on-screen keyboard hands its keys to the service field being edited, otherwise to the
+    // kit field ActiveKitField.
+    keyboard_ =
+        new KeyboardPanel(window.panel(MainWindow::Panel::klav), services.state.shell, beep);
+    keyboard_->keyboard().setServiceFieldHandler(
+        [this](int field, int key) { service_->ServiceFieldKeyPress(field, key); });
+    keyboard_->keyboard().setKitFieldHandler(
+        [this](int field, int key) { kits_->KitFieldKeyPress(field, key); });
+
     window.setMcaSwitchHandler([this, &window] {
         link_->SwitchMca(
             [&window](const QString& caption) { window.mcaSwitch()->setText(caption); });

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class ExitSequence;
+class KeyboardPanel;
 class KitRegisterPanel;
 class McaLink;
 class MeasurementModule;
@@ -14,8 +16,8 @@ class ServicePanel;
 
 // The composition root: the subsystems of the running program, wired into the shell's start-up
 // steps, its commands and the main window's panels: the instrument link, the two databases, the
-// kit register, the service screen, the kit measurement and the results archive. Both programs
-// build the same set; only DemoMode differs.
+// kit register, the service screen, the kit measurement, the results archive, the on-screen
+// keyboard and the exit. Both programs build the same set; only DemoMode differs.
 class Subsystems final : public WiredSubsystems {
 public:
     Subsystems(Application& app, SerialPortFactory portFactory);
@@ -33,6 +35,8 @@ public:
     MeasurementModule& measurement() { return *measurement_; }
     ServicePanel& service() { return *service_; }
     ResultsPanel& results() { return *results_; }
+    KeyboardPanel& keyboard() { return *keyboard_; }
+    ExitSequence& exitSequence() { return *exit_; }
 
 private:
     Application& app_;
@@ -42,5 +46,7 @@ private:
     std::unique_ptr<ServicePanel> service_; // before the link it talks through
     KitRegisterPanel* kits_ = nullptr;      // owned by the main window
     std::unique_ptr<MeasurementModule> measurement_;
-    ResultsPanel* results_ = nullptr; // owned by the main window
+    ResultsPanel* results_ = nullptr;   // owned by the main window
+    KeyboardPanel* keyboard_ = nullptr; // owned by the main window
+    std::unique_ptr<ExitSequence> exit_;
 };

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <limits>
 #include <memory>
 
 // A timer whose ticks come from a Clock, so that a test clock can fire it in virtual time.
@@ -31,8 +32,14 @@ public:
     virtual QDateTime now() const = 0;
     // Seconds on a steady clock; only differences mean anything.
     virtual double elapsedSeconds() const = 0;
-    // Lets pending events run once (and waits a few milliseconds for new ones when there are none).
+    // Lets the pending events run once; does not wait for new ones.
     virtual void letEventsRun() = 0;
+    // Lets events run, sleeping until one has run or the steady clock (elapsedSeconds) reaches
+    // the deadline; without pending events it costs no wake-up before one of the two. A loop that
+    // waits for an answer or a reply calls this with the moment it gives up (NoDeadline: none),
+    // never letEventsRun, which would spin.
+    virtual void waitForEvents(double deadline) = 0;
+    static constexpr double NoDeadline = std::numeric_limits<double>::infinity();
     // Lets events run until the given number of seconds has passed; at least once.
     virtual void waitSeconds(double seconds) = 0;
     virtual std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) = 0;

@@ -117,7 +117,9 @@ QString Format(double value, const QString& pattern, const QLocale& locale) {
         return withSeparator(mantissa, locale) + u'E' + (sign == u'-' ? u'-' : u'+') + exponent;
     }
     int places = 0;
-    if (pattern == QLatin1String("#0.00"))
+    if (pattern == QLatin1String("#0.000"))
+        places = 3;
+    else if (pattern == QLatin1String("#0.00"))
         places = 2;
     else if (pattern == QLatin1String("#0.0"))
         places = 1;

@@ -16,7 +16,7 @@ double LeadingNumber(const QString& text);
 // Rounds half to even, as the integer conversions of the stored files do.
 int RoundHalfEven(double value);
 
-// Format patterns of the screens: "#0.00", "#0.0", "#0", "0.0E+00".
+// Format patterns of the screens: "#0.000", "#0.00", "#0.0", "#0", "0.0E+00".
 // The decimal separator is the locale's.
 QString Format(double value, const QString& pattern, const QLocale& locale = QLocale());
 

@@ -48,7 +48,7 @@ QString Typed(int code, bool capsOn, bool czechLayout) {
     if (code >= '0' && code <= '9') {
         if (!czechLayout)
             return QString(QChar(code));
-        const QString letter(QChar(CzechDigits[code - '0']));
+        const QString letter{QChar(CzechDigits[code - '0'])};
         return capsOn ? letter.toUpper() : letter;
     }
     if (IsPunctuation(code))

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 class QtClockTimer final : public ClockTimer {
@@ -24,9 +27,8 @@ private:
 
 RealClock::RealClock() {
     steady_.start();
-    // While a loop waits, this timer guarantees that the event dispatcher returns within a
-    // couple of milliseconds even when no other event arrives.
-    wake_.setInterval(1);
+    // Ends a wait for events at its deadline; an idle wait sleeps until then.
+    wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
 }
 
@@ -39,29 +41,44 @@ double RealClock::elapsedSeconds() const {
 }
 
 void RealClock::letEventsRun() {
-    wake_.start();
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void RealClock::waitForEvents(double deadline) {
+    QCoreApplication::sendPostedEvents();
+    const double left = deadline - elapsedSeconds();
+    if (!(left > 0.0)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // Beyond a day the wait is as good as unbounded (and would overflow the timer).
+    const bool bounded = left < 86400.0;
+    if (bounded)
+        wake_.start(std::max(1, int(std::ceil(left * 1000.0))));
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     wake_.stop();
 }
 
 void RealClock::waitSeconds(double seconds) {
-    const double start = elapsedSeconds();
+    const double deadline = elapsedSeconds() + std::max(seconds, 0.0);
     if (seconds > 0.002) {
         // One nested loop that ends on a precise timer: events run all the time, and the wait
         // ends at its deadline instead of at the next wake-up after it (the polling loops of a
         // count must not add to their half-second pause).
         QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(int(seconds * 1000.0));
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(int(seconds * 1000.0));
         loop.exec();
     }
+    // The timer counts whole milliseconds: sleep out what is left, letting events run at least
+    // once.
     do {
-        letEventsRun();
-    } while (elapsedSeconds() - start < seconds);
+        waitForEvents(deadline);
+    } while (elapsedSeconds() < deadline);
 }
 
 std::unique_ptr<ClockTimer> RealClock::createTimer(QObject* parent) {

@@ -12,6 +12,7 @@ public:
     QDateTime now() const override;
     double elapsedSeconds() const override;
     void letEventsRun() override;
+    void waitForEvents(double deadline) override;
     void waitSeconds(double seconds) override;
     std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) override;
 

@@ -60,11 +60,19 @@ ReadResult ReadLines(const QString& path) {
     return result;
 }
 
-bool WriteLines(const QString& path, const QStringList& lines, QString* error) {
+bool WriteLines(const QString& path, const QStringList& lines, QString* error, WriteMode mode) {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += Encode(line);
         bytes += "\r\n";
+    }
+    if (mode == WriteMode::WhenChanged) {
+        // The file already holds exactly these bytes: writing and syncing it again (a few
+        // milliseconds of start-up on a slow disk) would change nothing.
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
+            current.readAll() == bytes)
+            return true;
     }
     return AtomicFile::Write(path, bytes, error);
 }

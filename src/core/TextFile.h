@@ -16,8 +16,11 @@ ReadResult ReadLines(const QString& path);
 QStringList SplitLines(const QString& text);
 
 // Replaces the file atomically (AtomicFile); on failure the old file stays and the error is the
-// Czech text naming the file.
-bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
+// Czech text naming the file. WhenChanged leaves a file alone that already holds exactly these
+// lines.
+enum class WriteMode { Always, WhenChanged };
+bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr,
+                WriteMode mode = WriteMode::Always);
 
 // Windows-1250 conversions of the MCA line and of the data files.
 QByteArray Encode(const QString& text);

@@ -118,7 +118,8 @@ const QString FailureText =
 
 bool writeFile(Services& services, QString* error) {
     return TextFile::WriteLines(services.path(McaConfig::FileName),
-                                McaConfig::Lines(services.state.mca), error);
+                                McaConfig::Lines(services.state.mca), error,
+                                TextFile::WriteMode::WhenChanged);
 }
 
 // The same two lines as for reading, then why the file could not be written (the old content

@@ -57,7 +57,7 @@ void McaLink::finishRunningExchange() {
     // Single thread: the command that waits here sits on top of the running one's stack frame,
     // so it has to carry that exchange to its end itself.
     while (running_) {
-        services_.clock.letEventsRun();
+        services_.clock.waitForEvents(running_->start + ReplyTimeoutSeconds);
         if (running_)
             serviceExchange(*running_);
     }
@@ -133,7 +133,7 @@ bool McaLink::SendMcaCommand(const QString& name) {
     ex.start = services_.clock.elapsedSeconds();
     running_ = &ex;
     while (!ex.done) {
-        services_.clock.letEventsRun();
+        services_.clock.waitForEvents(ex.start + ReplyTimeoutSeconds);
         if (running_ == &ex)
             serviceExchange(ex);
     }
@@ -281,7 +281,7 @@ void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
     services_.dialogs.PromptModeless(warning);
     state.instrument.McaState = 0;
     while (state.shell.PromptResult != 1 || services_.dialogs.PromptShown())
-        services_.clock.letEventsRun();
+        services_.clock.waitForEvents(Clock::NoDeadline);
     ConnectMca();
 }
 

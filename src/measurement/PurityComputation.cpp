@@ -8,19 +8,25 @@ using MethodCatalogue::Rates;
 
 namespace {
 
-// A sum as it is tested for zero and divided by: added in double, held in single.
-float Sum(float a, float b) {
-    return float(double(a) + double(b));
+// A sum of rates, added in double. It is tested for zero as a single, but shares are divided by
+// the unrounded sum: a sum rounded to single first moves the second decimal of a share at the
+// limit (and flips the verdict), and the sum of two huge rates would overflow a single.
+struct Sum {
+    double exact = 0;
+    bool isZero() const { return float(exact) == 0.0f; }
+};
+Sum SumOf(float a, float b) {
+    return Sum{double(a) + double(b)};
 }
-float Sum(float a, float b, float c) {
-    return float(double(a) + double(b) + double(c));
+Sum SumOf(float a, float b, float c) {
+    return Sum{double(a) + double(b) + double(c)};
 }
 
 // Share of x in a sum t, in percent; nothing when t is zero.
-std::optional<float> Share(float x, float t) {
-    if (t == 0.0f)
+std::optional<float> Share(float x, Sum t) {
+    if (t.isZero())
         return std::nullopt;
-    return float(double(x) / double(t) * 100.0);
+    return float(double(x) / t.exact * 100.0);
 }
 
 Quantity Known(float value, const QLocale& locale) {
@@ -107,8 +113,8 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
 
     switch (*scheme) {
     case 1: { // one strip: code 1 judges the upper share, code 2 the lower share as impurity
-        const float t = Sum(r.Spod_1, r.Horn_1);
-        if (t == 0.0f)
+        const Sum t = SumOf(r.Spod_1, r.Horn_1);
+        if (t.isZero())
             return e;
         if (code == 1) {
             e.deciding = FromShare(Share(r.Horn_1, t), locale);
@@ -120,14 +126,14 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         return e;
     }
     case 2: { // two strips: lower share of strip I and upper share of strip II are impurities
-        const float t1 = Sum(r.Spod_1, r.Horn_1);
-        const float t2 = Sum(r.Spod_2, r.Horn_2);
+        const Sum t1 = SumOf(r.Spod_1, r.Horn_1);
+        const Sum t2 = SumOf(r.Spod_2, r.Horn_2);
         if (code == 3)
             e.secondary.push_back(Unknown());
-        if (t1 == 0.0f || t2 == 0.0f)
+        if (t1.isZero() || t2.isZero())
             return e;
-        const double lowerI = double(r.Spod_1) / double(t1) * 100.0;
-        const double upperII = double(r.Horn_2) / double(t2) * 100.0;
+        const double lowerI = double(r.Spod_1) / t1.exact * 100.0;
+        const double upperII = double(r.Horn_2) / t2.exact * 100.0;
         e.deciding = Known(float(100.0 - (lowerI + upperII)), locale);
         bool pass = AtLeast(Compared(e.deciding, true), cistota);
         if (code == 3) {
@@ -138,10 +144,10 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         return e;
     }
     case 3: { // one strip, lower share is the purity; code 5 also limits pertechnetate
-        const float t = Sum(r.Spod_1, r.Horn_1);
+        const Sum t = SumOf(r.Spod_1, r.Horn_1);
         if (code == 5)
             e.secondary.push_back(Unknown());
-        if (t == 0.0f)
+        if (t.isZero())
             return e;
         const bool onShown = occasion == Occasion::Live;
         e.deciding = FromShare(Share(r.Spod_1, t), locale);
@@ -156,17 +162,17 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
     case 4:   // sediment share
     case 5:   // non-aqueous share
     case 6: { // filter share
-        const float t = Sum(r.Spod_1, r.Horn_1);
-        if (t == 0.0f)
+        const Sum t = SumOf(r.Spod_1, r.Horn_1);
+        if (t.isZero())
             return e;
         e.deciding = FromShare(Share(r.Spod_1, t), locale);
         e.verdict = Judge(AtLeast(e.deciding.value, cistota));
         return e;
     }
     case 7: { // three strips, each giving one impurity
-        const auto a = Share(r.Spod_1, Sum(r.Spod_1, r.Horn_1));
-        const auto b = Share(r.Horn_2, Sum(r.Spod_2, r.Horn_2));
-        const auto c = Share(r.Horn_3, Sum(r.Spod_3, r.Horn_3));
+        const auto a = Share(r.Spod_1, SumOf(r.Spod_1, r.Horn_1));
+        const auto b = Share(r.Horn_2, SumOf(r.Spod_2, r.Horn_2));
+        const auto c = Share(r.Horn_3, SumOf(r.Spod_3, r.Horn_3));
         e.secondary = {FromShare(a, locale), FromShare(b, locale), FromShare(c, locale)};
         // An impurity that was not measured is unknown, not zero: without all three strips the
         // RCP would come out too high, so the sample cannot be judged.
@@ -177,13 +183,13 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         return e;
     }
     case 8: { // one strip in three parts: RCP is what is left after the lower and upper shares
-        const float t = Sum(r.Spod_1, r.Spod_2, r.Spod_3);
+        const Sum t = SumOf(r.Spod_1, r.Spod_2, r.Spod_3);
         const auto a = Share(r.Spod_1, t);
         const auto b = Share(r.Spod_3, t);
         e.secondary = {FromShare(a, locale), FromShare(b, locale)};
         // Nothing counted: the shares are unknown, not zero (taken as zero they would give an
         // RCP of 100 % and pass a sample that was never measured), so it cannot be judged.
-        if (t == 0.0f)
+        if (t.isZero())
             return e;
         e.deciding = Known(float(100.0 - double(*a) - double(*b)), locale);
         e.verdict = Judge(AtLeast(e.deciding.value, cistota));
@@ -191,12 +197,12 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
     }
     case 9:    // three eluates
     case 10: { // two eluates and the column residue
-        const float t = Sum(r.Spod_1, r.Spod_2, r.Spod_3);
+        const Sum t = SumOf(r.Spod_1, r.Spod_2, r.Spod_3);
         e.secondary = {FromShare(Share(r.Spod_1, t), locale),
                        FromShare(Share(r.Spod_3, t), locale)};
         // Nothing counted: no RCP of 0 % is shown for a sample that was never measured; it
         // cannot be judged, as with every other method.
-        if (t == 0.0f)
+        if (t.isZero())
             return e;
         e.deciding = FromShare(Share(r.Spod_2, t), locale);
         e.verdict = Judge(AtLeast(e.deciding.value, cistota));

@@ -76,10 +76,11 @@ void FillVysl67(Builder b, int code, const Rates& r, const Evaluation& e, const 
     b.set(QStringLiteral("Label2_4"), PurityComputation::Shown(r.Horn_2, locale));
     b.set(QStringLiteral("Label1_8"), QStringLiteral("Radiochemická čistota je :"));
     b.set(QStringLiteral("Label2_2"), e.deciding.text);
-    if (code == 3) {
+    // Code 4 judges without the pertechnetate, but a strip with a zero sum leaves the row in the
+    // window as for code 3. An uncomputable pertechnetate reads "?", never a made-up 0.00.
+    if (code == 3 || !e.deciding.known) {
         b.set(QStringLiteral("Label1_15"), QStringLiteral("Technecistan je :"));
-        // An uncomputable pertechnetate reads "?", never a made-up 0.00.
-        b.set(QStringLiteral("Label2_5"), e.secondary.at(0).text);
+        b.set(QStringLiteral("Label2_5"), code == 3 ? e.secondary.at(0).text : QStringLiteral("?"));
         b.set(QStringLiteral("Label1_16"), QStringLiteral("[%]"));
     } else {
         b.hide(QStringLiteral("Label1_15"));

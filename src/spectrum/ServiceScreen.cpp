@@ -23,7 +23,7 @@ int16_t ToChannelField(double value) {
 
 ServiceScreen::ServiceScreen(Services& services, McaLink& link, ServiceView& view)
     : services_(services), link_(link), view_(view), control_(services.state, view),
-      acquisition_(services, link, &control_),
+      acquisition_(services, link, &control_), calibration_(services, link, view),
       keyCaption_([](int key) { return QString(QChar(key)); }) {}
 
 void ServiceScreen::setKeyCaption(std::function<QString(int)> keyCaption) {
@@ -90,8 +90,17 @@ void ServiceScreen::Start() {
 }
 
 void ServiceScreen::Stop() {
-    if (link_.SendMcaCommand(QStringLiteral("CSP")))
+    if (!link_.SendMcaCommand(QStringLiteral("CSP")))
+        return;
+    // A calibration keeps the panel locked until its outcome is shown.
+    if (calibration_.Running())
+        view_.SetCommandEnabled(Command::ControlStop, false);
+    else
         AcquisitionCycle::LockCommands(view_, false);
+}
+
+void ServiceScreen::Calibrate() {
+    calibration_.Calibrate();
 }
 
 void ServiceScreen::AppendExchange(bool closingLineEnd) {
@@ -141,6 +150,11 @@ void ServiceScreen::ExportSpectrum() {
     }
     services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
                                                 SpectrumExport::SavedNotice(written.fileName)));
+}
+
+void ServiceScreen::PanelLeft() {
+    if (services_.state.shell.ServiceEditing != 0)
+        RestoreFields(services_.state.shell.ServiceFieldIndex);
 }
 
 void ServiceScreen::FieldFocused(int field) {

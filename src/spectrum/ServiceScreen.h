@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spectrum/AcquisitionCycle.h"
+#include "spectrum/Calibration.h"
 #include "spectrum/ServiceView.h"
 
 #include <QString>
@@ -28,6 +29,11 @@ public:
     void Stop();           // lvButtons_H1(15)
     void InfoHw();         // lvButtons_H1(17)
     void ExportSpectrum(); // lvButtons_H1(16)
+    void Calibrate();      // lvButtons_H1(14)
+
+    // The panel was hidden by another command (a tool-bar panel, the login): a field entry that
+    // was not accepted ends as Esc ends it, so that the keyboard's keys go to the kit fields again.
+    void PanelLeft();
 
     void FieldFocused(int field);
     void FieldDoubleClicked(int field);
@@ -39,6 +45,7 @@ public:
     void setKeyCaption(std::function<QString(int)> keyCaption);
 
     AcquisitionCycle& acquisition() { return acquisition_; }
+    Calibration& calibration() { return calibration_; }
 
     // The nuclide chosen in Combo2 (its list position): its window is drawn and counted here.
     void NuclideChosen(int position);
@@ -62,5 +69,6 @@ private:
     ServiceCountTarget control_;
     AcquisitionCycle acquisition_;
     int nuclide_ = 0;
+    Calibration calibration_;
     std::function<QString(int)> keyCaption_;
 };

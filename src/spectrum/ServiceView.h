@@ -17,6 +17,8 @@ public:
     // fields white and the edited one yellow. Not editing: full height, fields white, klav hidden.
     virtual void SetEditingLayout(bool editing, int field) = 0;
     virtual void SetToolbarEnabled(int flag) = 0;
+    // The tool bar panel Picture1 as a whole.
+    virtual void SetToolbarPanelEnabled(bool enabled) = 0;
     // The hardware information log ("Info HW"): opened anew, then appended to.
     virtual void OpenHardwareLog() = 0;
     virtual void AppendHardwareLog(const QString& text) = 0;

@@ -1,8 +1,10 @@
 #include "ui/Screen.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -35,6 +37,19 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 void MakeTopmostAndTranslucent(QWidget* dialog) {
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog->setWindowOpacity(220.0 / 255.0);
+}
+
+void CentreOver(QWidget* window, const QWidget* over) {
+    QRect area;
+    if (over && over->isVisible())
+        area = over->window()->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    const QSize size = window->frameGeometry().size();
+    window->move(area.left() + (area.width() - size.width()) / 2,
+                 area.top() + (area.height() - size.height()) / 2);
 }
 
 namespace {

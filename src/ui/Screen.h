@@ -39,6 +39,10 @@ void SetTextColour(QWidget* widget, const QColor& colour);
 // Makes a dialog stay above all other windows and 220/255 opaque.
 void MakeTopmostAndTranslucent(QWidget* dialog);
 
+// Places a window centred over another one (the main window); over the screen when that one is
+// not shown. Set before the window is shown, so that the window system does not place it.
+void CentreOver(QWidget* window, const QWidget* over);
+
 // Left button down on the title label moves the window that holds it, until the button is released.
 void InstallTitleDrag(QLabel* label6);
 

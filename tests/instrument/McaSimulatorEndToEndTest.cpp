@@ -1,8 +1,8 @@
 // The real serial port against the MCA simulator on a pseudo-terminal, in real time.
 
 #include "FakeDialogs.h"
+#include "LoggedSimulator.h"
 #include "QtPrinters.h"
-#include "SimulatorProcess.h"
 #include "core/AppState.h"
 #include "core/RealClock.h"
 #include "core/Services.h"
@@ -20,33 +20,7 @@
 
 namespace {
 
-// mca-sim started for one test; it prints its pseudo-terminal first, then (with --log) one line
-// per frame received ("RX #01GS") and reply sent.
-class Simulator {
-public:
-    explicit Simulator(QStringList arguments) : sim_(arguments << QStringLiteral("--log")) {}
-    const QString& path() const { return sim_.path(); }
-
-    // The frames received so far, waiting up to a second for at least `atLeast` of them.
-    QStringList framesReceived(int atLeast) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (sim_.process().canReadLine()) {
-                const QString line = QString::fromLocal8Bit(sim_.process().readLine()).trimmed();
-                if (line.startsWith(QStringLiteral("RX ")))
-                    frames_ << line.mid(3);
-            }
-            if (frames_.size() >= atLeast || timer.elapsed() > 1000)
-                return frames_;
-            sim_.process().waitForReadyRead(100);
-        }
-    }
-
-private:
-    SimulatorProcess sim_;
-    QStringList frames_;
-};
+using Simulator = LoggedSimulator;
 
 class EndToEnd : public ::testing::Test {
 protected:

@@ -316,9 +316,8 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
+    Database data1, data2;
     DatabaseFiles files(services);
-    Database data1;
-    Database data2;
     files.CreateResultsDatabase(data2);
     files.UpgradeDatabases(data1, data2);
     ASSERT_TRUE(data2.isOpen());

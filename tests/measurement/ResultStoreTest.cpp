@@ -1,5 +1,7 @@
 #include "measurement/ResultStore.h"
 
+#include "measurement/ResultPresentation.h"
+
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "records/Database.h"
@@ -37,6 +39,31 @@ protected:
         while (q.next())
             list.push_back(q.value(0).toInt());
         return list;
+    }
+    // Every row as the results list reads it.
+    std::vector<ResultRecord> readBack() {
+        std::vector<ResultRecord> rows;
+        QSqlQuery q(data2.handle());
+        EXPECT_TRUE(q.exec(QStringLiteral(
+            "SELECT ID, Datum_Mereni, Uzivatel_M, Nazev_Kitu, Metoda, Nuklid, Spod_1, Spod_2, "
+            "Spod_3, Horn_1, Horn_2, Horn_3, Cistota, Necistota, Par_1, Par_2, Pozadi FROM Result "
+            "ORDER BY rowid")));
+        while (q.next()) {
+            ResultRecord back;
+            back.ID = q.value(0).toInt();
+            back.Datum_Mereni = Database::DateTimeFromText(q.value(1).toString());
+            back.Uzivatel_M = q.value(2).toString();
+            back.Nazev_Kitu = q.value(3).toString();
+            back.Metoda = q.value(4).toInt();
+            back.Nuklid = q.value(5).toString();
+            float* floats[] = {&back.Spod_1, &back.Spod_2, &back.Spod_3,  &back.Horn_1,
+                               &back.Horn_2, &back.Horn_3, &back.Cistota, &back.Necistota,
+                               &back.Par_1,  &back.Par_2,  &back.Pozadi};
+            for (int i = 0; i < 11; ++i)
+                *floats[i] = float(q.value(6 + i).toDouble());
+            rows.push_back(back);
+        }
+        return rows;
     }
     static ResultRecord Sample() {
         ResultRecord row;
@@ -77,25 +104,9 @@ TEST_F(ResultStoreTest, StoresEveryColumnAndReadsBackTheSameValues) {
     ASSERT_TRUE(store.Store(row, false, &error)) << error.toStdString();
     EXPECT_EQ(row.ID, 1); // the first result ever stored
 
-    QSqlQuery q(data2.handle());
-    ASSERT_TRUE(q.exec(QStringLiteral(
-        "SELECT ID, Datum_Mereni, Uzivatel_M, Nazev_Kitu, Metoda, Nuklid, Spod_1, Spod_2, "
-        "Spod_3, Horn_1, Horn_2, Horn_3, Cistota, Necistota, Par_1, Par_2, Pozadi FROM Result")));
-    ASSERT_TRUE(q.next());
-    ResultRecord back;
-    back.ID = q.value(0).toInt();
-    back.Datum_Mereni = Database::DateTimeFromText(q.value(1).toString());
-    back.Uzivatel_M = q.value(2).toString();
-    back.Nazev_Kitu = q.value(3).toString();
-    back.Metoda = q.value(4).toInt();
-    back.Nuklid = q.value(5).toString();
-    float* floats[] = {&back.Spod_1, &back.Spod_2, &back.Spod_3,  &back.Horn_1,
-                       &back.Horn_2, &back.Horn_3, &back.Cistota, &back.Necistota,
-                       &back.Par_1,  &back.Par_2,  &back.Pozadi};
-    for (int i = 0; i < 11; ++i)
-        *floats[i] = float(q.value(6 + i).toDouble());
-    EXPECT_EQ(back, row);
-    EXPECT_FALSE(q.next());
+    const std::vector<ResultRecord> rows = readBack();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], row);
 }
 
 TEST_F(ResultStoreTest, NewIdIsTheLargestOfTheWholeTablePlusOne) {
@@ -138,4 +149,47 @@ TEST_F(ResultStoreTest, ClosedDatabaseIsAFailureNotASilentLoss) {
     QString error;
     EXPECT_FALSE(store.Store(row, false, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A row stored at the limit is judged again on its stored rates exactly as the live window
+// judged it: shares divided by the unrounded sum (a sum rounded to single showed 95.00).
+TEST_F(ResultStoreTest, StoredRowAtTheLimitIsJudgedAsLive) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct {
+        int code;
+        MethodCatalogue::Rates rates;
+        float cistota;
+        float necistota;
+        const char* deciding;
+    } cases[] = {
+        {1, {6.5f, 0, 0, 123.37f, 0, 0}, 94.995f, 0, "94.99"},
+        {2, {123.37f, 0, 0, 6.5f, 0, 0}, 0, 94.995f, "94.99"},
+        {4, {13.51f, 100, 0, 256.42f, 0, 0}, 95, 0, "94.99"},
+        {12, {6.5f, 123.37f, 0, 0, 0, 0}, 94.995f, 0, "94.99"},
+    };
+    for (const auto& c : cases) {
+        ResultRecord row = Sample();
+        row.Metoda = c.code;
+        row.Spod_1 = c.rates.Spod_1;
+        row.Spod_2 = c.rates.Spod_2;
+        row.Spod_3 = c.rates.Spod_3;
+        row.Horn_1 = c.rates.Horn_1;
+        row.Horn_2 = c.rates.Horn_2;
+        row.Horn_3 = c.rates.Horn_3;
+        row.Cistota = c.cistota;
+        row.Necistota = c.necistota;
+        ASSERT_TRUE(store.Store(row, false, nullptr));
+    }
+    const std::vector<ResultRecord> rows = readBack();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].code);
+        const auto& c = cases[i];
+        const ResultPresentation live = ResultPresentation::Live(
+            c.code, c.rates, c.cistota, c.necistota, rows[i].Nazev_Kitu, english);
+        const ResultPresentation stored = ResultPresentation::Stored(rows[i], english);
+        EXPECT_EQ(live.text(QStringLiteral("Label2_2")), QString::fromLatin1(c.deciding));
+        EXPECT_EQ(stored.text(QStringLiteral("Label2_2")), QString::fromLatin1(c.deciding));
+        EXPECT_EQ(stored.evaluation.verdict, live.evaluation.verdict);
+    }
 }

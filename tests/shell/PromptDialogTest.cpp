@@ -185,3 +185,14 @@ TEST(PromptDialog, StopOfTheCountingWindowIsAskedOfTheDialogs) {
     dialogs.DismissPrompt();
     EXPECT_FALSE(dialogs.StopRequested());
 }
+
+TEST(PromptDialog, ALoneCrBreaksTheLineAsCrLfDoes) {
+    uint8_t answer = 0;
+    PromptDialog dialog(answer);
+    dialog.Apply(PromptSpec::Question(
+        QStringLiteral("Kalibrace MCA"),
+        QStringLiteral("\r\n\r\nVlož kontrolní zářič Cs-137 na detektor\ra poté zmáčkni START."),
+        QStringLiteral("START"), QStringLiteral("Storno")));
+    EXPECT_EQ(dialog.message()->text(),
+              QStringLiteral("\n\nVlož kontrolní zářič Cs-137 na detektor\na poté zmáčkni START."));
+}

@@ -5,6 +5,7 @@
 
 #include "app/Subsystems.h"
 #include "core/TextFile.h"
+#include "shell/SystemPower.h"
 #include "shell/ui/Application.h"
 
 #include <QFile>
@@ -12,10 +13,25 @@
 
 #include <memory>
 
-// An application in a temporary program folder, with virtual time and scripted dialogs.
+// The computer's power switch as the exit sequence uses it: requests are counted, never sent.
+struct RecordingPower final : SystemPower {
+    bool PowerOff(QString* reason) override {
+        ++requests;
+        if (refuse && reason)
+            *reason = QStringLiteral("Access denied");
+        return !refuse;
+    }
+    int requests = 0;
+    bool refuse = false;
+};
+
+// An application in a temporary program folder, with virtual time and scripted dialogs. The end
+// of the program and the power-off are only counted.
 struct ShellFixture {
-    // With the subsystems: the whole program (instrument link, databases, screens).
-    explicit ShellFixture(int demoMode = 1, bool withSubsystems = false) {
+    // With the subsystems: the whole program (instrument link, databases, screens). `adjust`
+    // changes the options before the application is built (a real clock, other ports).
+    explicit ShellFixture(int demoMode = 1, bool withSubsystems = false,
+                          const std::function<void(Application::Options&)>& adjust = {}) {
         Application::Options options;
         options.demoMode = demoMode;
         options.programFolder = dir.path();
@@ -30,11 +46,21 @@ struct ShellFixture {
         options.fastPinHashing = true;
         if (withSubsystems)
             options.wireSubsystems = Subsystems::Wiring();
+        auto recordingPower = std::make_unique<RecordingPower>();
+        power = recordingPower.get();
+        options.systemPower = std::move(recordingPower);
+        options.endProgram = [this] { ++programEnds; };
+        if (adjust)
+            adjust(options);
+        if (options.clock.get() != clock)
+            clock = nullptr;
         app = std::make_unique<Application>(std::move(options));
         app->hooks().Beep = [this](int hz, int ms) { beeps.push_back({hz, ms}); };
     }
 
     QString path(const QString& name) const { return dir.path() + u'/' + name; }
+    // The whole program's subsystems (built with withSubsystems).
+    Subsystems& subsystems() { return dynamic_cast<Subsystems&>(*app->subsystems()); }
 
     // Writes a Windows-1250 file with the given line end.
     void writeFile(const QString& name, const QStringList& lines,
@@ -67,8 +93,10 @@ struct ShellFixture {
     }
 
     QTemporaryDir dir;
-    VirtualClock* clock = nullptr;
+    VirtualClock* clock = nullptr; // null when `adjust` gave another clock
     FakeDialogs* dialogs = nullptr;
+    RecordingPower* power = nullptr;
+    int programEnds = 0;
     std::unique_ptr<Application> app;
     std::vector<std::pair<int, int>> beeps;
 };

@@ -6,10 +6,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -80,6 +84,28 @@ TEST_F(ServicePanelTest, ServisMcaOpensThePanelWithItsControls) {
     check1->click();
     EXPECT_EQ(check1->text(), QStringLiteral("LOG"));
     EXPECT_EQ(state.plot.LogScale, 1);
+}
+
+// Every x label stands inside the plot's width with its whole text, in channels and in keV
+// (the last one, "1024" or "1323,2", used to be cut at the panel's edge).
+TEST_F(ServicePanelTest, AxisLabelsStayInsideThePlot) {
+    window->dispatch(Command::ServiceMca);
+    QFrame* grafP = window->panel(MainWindow::Panel::Graf_P);
+    QWidget* graf1 = Find<QWidget>(QStringLiteral("graf1"));
+    auto* check2 = Find<QCheckBox>(QStringLiteral("Check2"));
+    for (const char* last : {"1024", "1323,2"}) {
+        SCOPED_TRACE(last);
+        EXPECT_EQ(Find<QLabel>(QStringLiteral("PopisX_6"))->text(), QString::fromLatin1(last));
+        for (int k = 0; k < 7; ++k) {
+            auto* label = Find<QLabel>(QStringLiteral("PopisX_%1").arg(k));
+            const QRect r = label->geometry();
+            EXPECT_GE(r.left(), graf1->geometry().left()) << k;
+            EXPECT_LE(r.right(), graf1->geometry().right()) << k;
+            EXPECT_TRUE(grafP->rect().contains(r)) << k;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), r.width()) << k;
+        }
+        check2->click();
+    }
 }
 
 TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
@@ -165,4 +191,100 @@ TEST(MeasurementPlotWidget, DrawsWithTheMeasurementCalibration) {
     EXPECT_EQ(merP.findChild<QLabel*>(QStringLiteral("LabelY_4"))->text(),
               QStringLiteral("1,1E+01"));
     EXPECT_NE(merP.findChild<QWidget*>(QStringLiteral("graf0")), nullptr);
+}
+
+TEST_F(ServicePanelTest, InfoHwOpensFormInfoOnTopAndNotModal) {
+    window->dispatch(Command::ServiceMca);
+    window->dispatch(Command::InfoHw);
+
+    auto* form = window->findChild<QDialog*>(QStringLiteral("Form_info"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isModal());
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label6"))->text(),
+              QStringLiteral("Informace of MCA"));
+    EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("Option2_0"))->isChecked());
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("Option2_1"))->isChecked());
+    EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("Option1_0"))->isChecked());
+    EXPECT_TRUE(window->commandButton(Command::InfoHw)->isEnabled());
+
+    // The log, white on black: the loading's "GA", then "GS" and "GN;HW" of "Info HW".
+    auto* text1 = form->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_NE(text1, nullptr);
+    EXPECT_EQ(text1->palette().color(QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(text1->palette().color(QPalette::Text), QColor(Qt::white));
+    EXPECT_TRUE(
+        text1->toPlainText().startsWith(QStringLiteral("\nČtení adresy MCA\n#GA\nOk\n!GA01\n")))
+        << text1->toPlainText().toStdString();
+    EXPECT_TRUE(
+        text1->toPlainText().contains(QStringLiteral("\nStav MCA\n#01GS\nOk\n!01GS;0000\n")));
+    EXPECT_TRUE(text1->toPlainText().endsWith(
+        QStringLiteral("Aktuální nastavení MCA\n#01GN;HW\nOk\n"
+                       "!01GN;HW;LLD=20;ULD=1023;MI=10;ZES=1500;HV=1600;")));
+
+    // The sliders show the settings as loaded; moving one sets it at once.
+    auto* hscroll4 = form->findChild<QScrollBar*>(QStringLiteral("HScroll4"));
+    ASSERT_NE(hscroll4, nullptr);
+    EXPECT_EQ(hscroll4->value(), 750);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label8"))->text(), QStringLiteral("750"));
+    hscroll4->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(hscroll4->value(), 760);
+    EXPECT_FLOAT_EQ(state.mca.HighVoltage[1], 760.0f);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label8"))->text(), QStringLiteral("760"));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label3"))->text(), QStringLiteral("0,5"));
+    // Read back by "Info HW" after the loading: not shown, and not what "HW nastav" sends.
+    EXPECT_FLOAT_EQ(state.mca.Gain[1], 1.5f);
+
+    // "HW nastav" sends the values shown and writes the high voltage into the service field.
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1_5")), Qt::LeftButton);
+    EXPECT_EQ(mca.texts().back(), QStringLiteral("SN;HV=1520;MI=10;ZES=500;LLD=0;ULD=1023"));
+    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("Text1s_1"))->text(), QStringLiteral("760"));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/MCA.CFG")));
+
+    QPointer<QDialog> guard(form);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1_0")), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(ServicePanelTest, KalibraceStornoLeavesTheToolBarEnabled) {
+    window->dispatch(Command::ServiceMca);
+    dialogs.expectPrompt(2, QStringLiteral("Vlož kontrolní zářič Cs-137 na detektor"));
+    window->dispatch(Command::Calibration);
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_TRUE(window->toolbar()->isEnabled());
+    EXPECT_TRUE(window->commandButton(Command::Calibration)->isEnabled());
+    EXPECT_TRUE(mca.received.empty());
+}
+
+TEST_F(ServicePanelTest, StopUnansweredDuringTheCalibrationLeavesTheToolBarLocked) {
+    // An MCA that calibrates for ever and does not answer "CSP".
+    int polls = 0;
+    line.responder = [&polls](FakeLine& l, const QByteArray& frame) {
+        const QByteArray text = frame.mid(3).chopped(1);
+        if (text == "GSZ")
+            l.send(polls++ == 0 ? "!01GSZ;0;0;0;0\r" : "!01GSZ;1;0;0;0\r", 0.02);
+        else if (text.startsWith("CSZ"))
+            l.send("!01CSZ;0\r", 0.02);
+    };
+    window->dispatch(Command::ServiceMca);
+    dialogs.passModelessTitle = QStringLiteral("Informace");
+    dialogs.expectPrompt(1, QStringLiteral("Vlož kontrolní zářič"));
+    dialogs.expectPrompt(1, QStringLiteral("POZOR, výsledek kalibrace není znám !"));
+    bool toolbarAfterStop = true;
+    clock.at(2.5, [&] {
+        window->dispatch(Command::ControlStop);
+        toolbarAfterStop = window->toolbar()->isEnabled();
+    });
+
+    window->dispatch(Command::Calibration);
+
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(toolbarAfterStop);
+    EXPECT_TRUE(window->toolbar()->isEnabled());
+    EXPECT_TRUE(window->commandButton(Command::ControlStart)->isEnabled());
+    EXPECT_FALSE(window->commandButton(Command::ControlStop)->isEnabled());
 }

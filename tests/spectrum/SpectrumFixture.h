@@ -143,6 +143,7 @@ public:
         yellowField = on ? field : 0;
     }
     void SetToolbarEnabled(int flag) override { toolbarFlag = flag; }
+    void SetToolbarPanelEnabled(bool on) override { toolbarPanel.push_back(on); }
     void OpenHardwareLog() override { hardwareLog = QStringLiteral("<opened>"); }
     void AppendHardwareLog(const QString& text) override { hardwareLog += text; }
 
@@ -156,6 +157,7 @@ public:
     int yellowField = 0;
     int focused = 0;
     int toolbarFlag = -1;
+    std::vector<bool> toolbarPanel; // Picture1, each change in order
     QString hardwareLog;
 
 private:

@@ -47,6 +47,10 @@ uint8_t FakeDialogs::Prompt(const PromptSpec& promptSpec) {
 
 void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
     seen.push_back({Kind::Modeless, promptSpec, {}, promptSpec.text});
+    if (!passModelessTitle.isEmpty() && promptSpec.title == passModelessTitle) {
+        modelessShown_ = true;
+        return;
+    }
     shell_.PromptResult = take(Kind::Modeless, promptSpec.title + u'\n' + promptSpec.text);
     modelessShown_ = shell_.PromptResult == 0;
 }

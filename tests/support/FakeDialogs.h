@@ -31,6 +31,9 @@ public:
     }
     // Accept and answer every dialog with button 1 instead of failing.
     bool lenient = false;
+    // Modeless prompts with this title (a status window refreshed again and again) are recorded
+    // and stay shown, outside the expectations.
+    QString passModelessTitle;
 
     bool allAnswered() const { return expected_.empty(); }
 

@@ -19,6 +19,8 @@ public:
     QDateTime now() const override;
     double elapsedSeconds() const override { return elapsed_; }
     void letEventsRun() override;
+    // As letEventsRun: an event "arrives" every tick, so a loop waiting for one moves on.
+    void waitForEvents(double) override { letEventsRun(); }
     void waitSeconds(double seconds) override;
     std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) override;
 

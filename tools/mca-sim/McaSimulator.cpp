@@ -55,7 +55,7 @@ void McaSimulator::updateRates() {
     else if (sourcePresent_)
         source = nuclide_;
     rates_ = SpectrumModel::ExpectedRates(source, config_.sourceCps, config_.backgroundCps,
-                                          config_.kevPerChannelAtUnitGain / gain_);
+                                          config_.kevPerChannelAtUnitGain / countingGain());
     // The discriminators: nothing below LLD; nothing above ULD when it lies above LLD.
     for (int c = 0; c <= SpectrumModel::Channels; ++c)
         if (c < lld_ || (uld_ > lld_ && c > uld_))
@@ -94,6 +94,10 @@ std::string McaSimulator::Describe() const {
       << (counting_ ? ", counting" : "") << (calibrating_ ? ", calibrating" : "") << ", real "
       << realTime_ << " s";
     return s.str();
+}
+
+double McaSimulator::countingGain() const {
+    return std::clamp(gain_, 0.5, 100.0);
 }
 
 long long McaSimulator::totalCounts() const {
@@ -188,7 +192,7 @@ void McaSimulator::finishCalibration() {
             }
             const double peak = sum > 0 ? weighted / sum : best;
             calPeak_ = int(std::lround(peak));
-            newGain = gain_ * double(calCentre_) / peak;
+            newGain = countingGain() * double(calCentre_) / peak;
             outcome = (newGain < 0.5 || newGain > 100.0) ? 2 : 0;
         }
     }
@@ -295,18 +299,20 @@ std::string McaSimulator::setValues(const std::string& assignments) {
         if (eq == std::string::npos || !toLong(item.substr(eq + 1), value))
             return reply("SN;E01");
         const std::string key = item.substr(0, eq);
+        if (value < 0)
+            return reply("SN;E01");
         if (key == "HV")
-            hvHalfVolts_ = std::clamp(value, 0L, 3000L);
+            hvHalfVolts_ = value;
         else if (key == "MI")
-            minCurrent_ = std::clamp(value, 0L, 50000L);
+            minCurrent_ = value;
         else if (key == "ZES") {
-            // A gain outside the amplifier's range (0.5-100) is refused and the old one kept.
-            if (value >= 500 && value <= 100000)
-                gain_ = value / 1000.0;
+            if (value == 0)
+                return reply("SN;E01");
+            gain_ = value / 1000.0;
         } else if (key == "LLD")
-            lld_ = std::clamp(value, 0L, 1023L);
+            lld_ = value;
         else if (key == "ULD")
-            uld_ = std::clamp(value, 0L, 1024L);
+            uld_ = value;
         else if (key == "R50R")
             r50_ = value != 0;
         else if (key == "RINV")

@@ -36,6 +36,8 @@ public:
     bool SetNuclide(const std::string& name);
     void SetSourceCps(double cps);
     void SetBackgroundCps(double cps);
+    // 0, 1 or 2 forces the outcome of the next calibrations; -1 lets the peak search decide.
+    void SetCalibrationOutcome(int outcome) { config_.forcedCalibrationOutcome = outcome; }
     std::string Describe() const;
 
     const std::string& Address() const { return address_; }
@@ -55,6 +57,7 @@ private:
     void finishCalibration();
     void updateRates();
     long long totalCounts() const;
+    double countingGain() const;
 
     Config config_;
     std::string address_;
@@ -62,7 +65,8 @@ private:
     bool sourcePresent_ = true;
     const SpectrumModel::Nuclide* nuclide_ = nullptr;
 
-    // Settings as "SN;..." sets them (scaled units of the line).
+    // Settings as "SN;..." sets them (scaled units of the line), reported so by "GN;HW". The
+    // amplifier works with the gain held within 0.5-100 (countingGain()).
     long hvHalfVolts_ = 0;
     long minCurrent_ = 10;
     double gain_ = 1.0;

@@ -71,10 +71,13 @@ Output:
 
 While it runs, the simulator takes these lines on standard input:
   source on | source off | nuclide NAME | activity CPS | background CPS | status | quit
+  calibration 0 | calibration 1 | calibration 2 | calibration auto   (as --calibration)
 
 The MCA counts in real time for the preset time of "CST", answers "GS" with its status word
 (0100 hex while counting), "GXT;0"/"GXT;2,-1" with its spectrum, "GN;HW" with the settings
-"SN;..." set, "CSZ"/"GSZ" with a calibration on a Cs-137 check source, "CSP" with "CSP;NA" when
+"SN;..." last set (also values no real MCA would take, such as a gain of 0.3; the counts use
+the gain within 0.5-100), keeps the input impedance "R50R" and its own demonstration mode
+"DEMO" (a Cs-137 source on the detector while it is on), "CSZ"/"GSZ" with a calibration on a Cs-137 check source, "CSP" with "CSP;NA" when
 no count runs, and "CST" with "CST;busy" while one does. The high voltage is kept and reported
 but does not change the counts.
 )";
@@ -320,12 +323,14 @@ void console(const std::string& line, McaSimulator& mca, bool& quit) {
         mca.SetSourceCps(std::atof(arg.c_str()));
     else if (word == "background")
         mca.SetBackgroundCps(std::atof(arg.c_str()));
+    else if (word == "calibration" && (arg == "auto" || arg == "0" || arg == "1" || arg == "2"))
+        mca.SetCalibrationOutcome(arg == "auto" ? -1 : std::atoi(arg.c_str()));
     else if (word == "quit")
         quit = true;
     else if (!word.empty() && word != "status") {
-        std::cout
-            << "commands: source on|off, nuclide NAME, activity CPS, background CPS, status, quit"
-            << std::endl;
+        std::cout << "commands: source on|off, nuclide NAME, activity CPS, background CPS, "
+                     "calibration 0|1|2|auto, status, quit"
+                  << std::endl;
         return;
     }
     if (!word.empty() && word != "quit")

@@ -4,6 +4,7 @@
 #include "core/RealClock.h"
 #include "records/AuditTrail.h"
 #include "shell/DataTables.h"
+#include "shell/LogindPower.h"
 #include "shell/PinStore.h"
 #include "shell/ui/LoginDialog.h"
 #include "shell/ui/MainWindow.h"
@@ -20,6 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -52,6 +57,9 @@ Application::Application(Options options) {
                                        options.fastPinHashing ? PinStore::Strength::Fast
                                                               : PinStore::Strength::Interactive);
     hooks_.Beep = [](int hz, int ms) { ::Beep(hz, ms); };
+    systemPower_ =
+        options.systemPower ? std::move(options.systemPower) : std::make_unique<LogindPower>();
+    endProgram_ = std::move(options.endProgram);
 
     // The main window is built here (hidden) so that subsystems can be wired into its panels
     // before start-up shows it.
@@ -64,6 +72,24 @@ Application::Application(Options options) {
 }
 
 Application::~Application() = default;
+
+void Application::EndProgram() {
+    if (endProgram_)
+        endProgram_();
+    else
+        EndProgramNow();
+}
+
+void Application::EndProgramNow() {
+    // The databases are closed so that their journals go back into the files; then the process
+    // ends at once. No window event is handled any more, not even by a wait further down the
+    // stack (start-up's or the MCA switch's wait for the warning's "Ok"); every kit and result
+    // was committed when it was stored, and MCA.CFG has just been replaced.
+    if (hooks_.CloseDatabases)
+        hooks_.CloseDatabases();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
 
 void Application::step(const QString& name, const std::function<void()>& hook) {
     trace_.push_back(name);
@@ -182,7 +208,7 @@ void Application::StartUp() {
     if (warningDue_)
         showInstrumentWarning();
     while (shell.PromptResult != 1 || dialogs_->PromptShown())
-        clock_->letEventsRun();
+        clock_->waitForEvents(Clock::NoDeadline);
 
     // 29. Connect to the instrument.
     step(QStringLiteral("ConnectMca"), hooks_.ConnectMca);
@@ -305,6 +331,11 @@ void Application::Login() {
             if (hooks_.Audit)
                 hooks_.Audit(AuditAction::LoginFailed, name, QString());
         };
+        // Centred on the main window, but never over the user-name box: its yellow shows that
+        // a login is in progress.
+        Screen::CentreOver(&dialog, &w);
+        const int belowBox = text2->mapToGlobal(QPoint(0, text2->height())).y() + 8;
+        dialog.move(dialog.x(), std::max(dialog.y(), belowBox));
         dialog.exec();
         position = dialog.chosenPosition();
     }

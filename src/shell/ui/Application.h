@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
+#include "shell/SystemPower.h"
 
 #include <QString>
 
@@ -40,7 +41,8 @@ struct ShellHooks {
     std::function<void()> ReturnFromMeasurement; // "Storno" of the measurement panel
     std::function<void()> ConnectMca;
     std::function<void()> LoadTodaysResults;
-    std::function<void(int, int)> Beep; // frequency (Hz), length (ms)
+    std::function<void()> CloseDatabases; // at the end of the program
+    std::function<void(int, int)> Beep;   // frequency (Hz), length (ms)
     // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", or -1.
     std::function<int()> RunLoginDialog;
     // An entry in the audit trail of logins (action as AuditAction names it, object, details).
@@ -60,6 +62,8 @@ public:
         // Wires in the instrument link, databases and screens of the other subsystems once the
         // main window exists; a shell test leaves it empty and sets the hooks itself.
         std::function<std::unique_ptr<WiredSubsystems>(Application&)> wireSubsystems;
+        std::unique_ptr<SystemPower> systemPower; // default: the system's power-off (logind)
+        std::function<void()> endProgram;         // default: EndProgramNow
     };
 
     explicit Application(Options options);
@@ -76,6 +80,9 @@ public:
     PinStore& pins() { return *pins_; }
     ShellHooks& hooks() { return hooks_; }
     WiredSubsystems* subsystems() { return subsystems_.get(); }
+    SystemPower& systemPower() { return *systemPower_; }
+    // The last step of the exit sequence: the program ends at once.
+    void EndProgram();
     Splash* splash() const { return splash_.get(); }
     // Names of the start-up steps in the order they ran (for the start-up's own checks).
     const std::vector<QString>& trace() const { return trace_; }
@@ -93,6 +100,7 @@ private:
     void showInstrumentWarning();
     void readTables();
     void registerShellCommands();
+    [[noreturn]] void EndProgramNow();
 
     AppState state_;
     std::unique_ptr<Clock> clock_;
@@ -100,6 +108,8 @@ private:
     std::unique_ptr<StatusLine> statusProxy_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<PinStore> pins_;
+    std::unique_ptr<SystemPower> systemPower_;
+    std::function<void()> endProgram_;
     std::unique_ptr<WiredSubsystems> subsystems_; // destroyed after the main window showing them
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<Splash> splash_;

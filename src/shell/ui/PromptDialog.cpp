@@ -80,6 +80,7 @@ void PromptDialog::Apply(const PromptSpec& promptSpec) {
     label6_->setText(promptSpec.title);
     QString text = promptSpec.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n'); // a lone CR breaks the line too
     label1_->setText(text);
     tla1_->setText(promptSpec.button1);
     tla2_->setText(promptSpec.button2);

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 
 using Screen::Twips;
@@ -13,10 +14,12 @@ using Screen::TwipsRect;
 
 Splash::Splash(Clock& clock, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmSplash"));
-    setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    // Not Qt::SplashScreen: showing one of those runs the event loop at once (it paints before
+    // start-up goes on), and events are to run only where start-up lets them, in its wait for
+    // the warning; until then the splash costs the main window's first appearance nothing.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(Twips(7605), Twips(5055));
     Screen::SetBackground(this, Qt::white);
-    setStyleSheet(QStringLiteral("QWidget#frmSplash { border: 1px solid #404040; }"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 
@@ -25,19 +28,22 @@ Splash::Splash(Clock& clock, QWidget* parent) : QWidget(parent) {
                                 .arg(TAVORIN_VERSION_MINOR)
                                 .arg(TAVORIN_VERSION_PATCH);
 
-    auto* logo = new QLabel(this);
-    logo->setObjectName(QStringLiteral("imgLogo"));
-    logo->setGeometry(TwipsRect(240, 240, 1440, 1440));
-    logo->setPixmap(ToolIcons::Logo(Twips(1440)));
-
+    // The name in 72-point type is wider than the room beside the logo: it takes the whole top
+    // line, and the logo sits below it, beside "1024 kanál".
     auto* product = new QLabel(QStringLiteral("Tavorin"), this);
     product->setObjectName(QStringLiteral("lblProductName"));
-    product->setGeometry(TwipsRect(1800, 120, 5700, 1680));
+    product->setGeometry(TwipsRect(120, 0, 7365, 1740));
+    product->setAlignment(Qt::AlignCenter);
     QFont serif(QStringLiteral("DejaVu Serif"));
     serif.setPointSize(72);
     serif.setBold(true);
     product->setFont(serif);
     Screen::SetTextColour(product, Screen::Bgr(0x004000));
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setGeometry(TwipsRect(360, 1770, 1050, 1050));
+    logo->setPixmap(ToolIcons::Logo(Twips(1050)));
 
     auto* channels = new QLabel(QStringLiteral("1024 kanál"), this);
     channels->setObjectName(QStringLiteral("lblChannels"));
@@ -69,6 +75,15 @@ Splash::Splash(Clock& clock, QWidget* parent) : QWidget(parent) {
 }
 
 Splash::~Splash() = default;
+
+void Splash::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The single fixed border, drawn rather than styled: a style sheet would put the splash and
+    // every label on it through the style-sheet machinery while the program starts.
+    QPainter painter(this);
+    painter.setPen(QColor(0x40, 0x40, 0x40));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 void Splash::start() {
     show();

@@ -20,6 +20,9 @@ public:
 signals:
     void timerFired();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     std::unique_ptr<ClockTimer> timer1_;
 };

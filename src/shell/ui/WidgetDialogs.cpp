@@ -1,8 +1,8 @@
 #include "shell/ui/WidgetDialogs.h"
 
+#include "shell/ui/MessageDialog.h"
 #include "shell/ui/PromptDialog.h"
-
-#include <QMessageBox>
+#include "ui/Screen.h"
 
 WidgetDialogs::WidgetDialogs(ShellState& shell) : shell_(shell) {}
 
@@ -25,10 +25,12 @@ uint8_t WidgetDialogs::Prompt(const PromptSpec& promptSpec) {
         PromptDialog question(shell_.PromptResult, owner_);
         question.setAttribute(Qt::WA_DeleteOnClose, false);
         question.Apply(promptSpec);
+        Screen::CentreOver(&question, owner_);
         question.exec();
         return shell_.PromptResult;
     }
     PromptDialog* dialog = preparePrompt(promptSpec);
+    Screen::CentreOver(dialog, owner_);
     dialog->exec();
     return shell_.PromptResult;
 }
@@ -47,35 +49,21 @@ void WidgetDialogs::PromptModeless(const PromptSpec& promptSpec) {
         modelessAnswer_ = 0;
     PromptDialog* dialog = preparePrompt(promptSpec);
     dialog->setModal(false);
+    if (!dialog->isVisible())
+        Screen::CentreOver(dialog, owner_);
     dialog->show();
     dialog->raise();
 }
 
 void WidgetDialogs::NoRights() {
     auto* dialog = new NoRightsDialog(shell_.PromptResult, owner_);
+    Screen::CentreOver(dialog, owner_);
     dialog->exec();
 }
 
 void WidgetDialogs::MessageBox(MessageIcon icon, const QString& text, const QString& title) {
-    QMessageBox box(owner_);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    switch (icon) {
-    case MessageIcon::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case MessageIcon::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MessageIcon::Error:
-    case MessageIcon::Critical:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    }
-    box.setWindowTitle(title.isEmpty() ? QStringLiteral("Tavorin") : title);
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(shown);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    MessageDialog box(icon, text, title.isEmpty() ? QStringLiteral("Tavorin") : title, owner_);
+    box.adjustSize();
+    Screen::CentreOver(&box, owner_);
     box.exec();
 }

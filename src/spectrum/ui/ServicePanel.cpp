@@ -3,21 +3,19 @@
 #include "core/AppState.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "instrument/ui/HardwareDialog.h"
 #include "spectrum/PlotMath.h"
 #include "spectrum/ui/PlotView.h"
 #include "ui/Screen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -74,8 +72,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
 } // namespace
 
 ServicePanel::ServicePanel(MainScreen& window, Services& services, McaLink& link)
-    : window_(window), services_(services), plot_(SpectrumPlot::Kind::Service, PlotRect.size()),
-      screen_(services, link, *this) {
+    : window_(window), services_(services), link_(link),
+      plot_(SpectrumPlot::Kind::Service, PlotRect.size()), screen_(services, link, *this) {
     Build();
     window_.setCommand(Command::ServiceMca, [this] { screen_.Open(); });
     // A refused start and a stop without a count lock their buttons on purpose: the dispatcher
@@ -90,20 +88,31 @@ ServicePanel::ServicePanel(MainScreen& window, Services& services, McaLink& link
     });
     window_.setCommand(Command::ControlStop, [this, keepLocks] {
         screen_.Stop();
-        keepLocks(Command::ControlStop);
+        // A calibration keeps the tool bar locked until its outcome is shown, also after an
+        // unanswered "Stop".
+        if (screen_.calibration().Running())
+            window_.SkipCommonEnding();
+        else
+            keepLocks(Command::ControlStop);
     });
     window_.setCommand(Command::SpectrumExport, [this] { screen_.ExportSpectrum(); });
-    window_.setCommand(Command::InfoHw, [this] { screen_.InfoHw(); });
+    window_.setCommand(Command::InfoHw, [this] {
+        // Not a second time while its exchanges run; the dispatcher enables it again.
+        window_.commandButton(Command::InfoHw)->setEnabled(false);
+        screen_.InfoHw();
+    });
+    window_.setCommand(Command::Calibration, [this] { screen_.Calibrate(); });
 }
 
 ServicePanel::~ServicePanel() {
-    if (hardwareLog_)
-        delete hardwareLog_.data();
+    if (hardwareDialog_)
+        delete hardwareDialog_.data();
 }
 
 void ServicePanel::Build() {
     panel_ = window_.panel(MainScreen::Panel::Graf_P);
     fullHeight_ = panel_->height();
+    panel_->installEventFilter(this);
     BuildFields();
     BuildButtons();
     BuildPlot();
@@ -230,11 +239,23 @@ void ServicePanel::BuildPlot() {
     label7_->setAttribute(Qt::WA_TransparentForMouseEvents);
     Screen::SetTextColour(label7_, Qt::black);
 
+    // Each label is centred under its grid line, except the two at the ends: they stand inside
+    // the plot's width, so that the last one ("1024", "1023,4") is not cut at the panel's edge.
     const auto designX = PlotMath::ServiceXLabels(0, 0);
-    for (size_t k = 0; k < popisX_.size(); ++k) {
+    const size_t last = popisX_.size() - 1;
+    for (size_t k = 0; k <= last; ++k) {
         const int centre = PlotRect.left() + int(k) * (PlotRect.width() - 1) / 6;
-        popisX_[k] = MakeLabel(panel_, QStringLiteral("PopisX_%1").arg(k), designX[k],
-                               QRect(centre - 30, PlotRect.bottom() + 3, 60, 18), Qt::AlignCenter);
+        QRect rect(centre - 30, PlotRect.bottom() + 3, 60, 18);
+        Qt::Alignment alignment = Qt::AlignCenter;
+        if (k == 0) {
+            rect.moveLeft(PlotRect.left());
+            alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        } else if (k == last) {
+            rect.moveRight(PlotRect.right());
+            alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+        popisX_[k] =
+            MakeLabel(panel_, QStringLiteral("PopisX_%1").arg(k), designX[k], rect, alignment);
         popisX_[k]->setFont(Screen::UiFont(8));
     }
     for (size_t k = 0; k < labelY1_.size(); ++k) {
@@ -343,38 +364,31 @@ void ServicePanel::SetToolbarEnabled(int flag) {
     window_.SetToolbarEnabled(flag);
 }
 
+void ServicePanel::SetToolbarPanelEnabled(bool enabled) {
+    window_.toolbar()->setEnabled(enabled);
+}
+
 void ServicePanel::OpenHardwareLog() {
-    if (hardwareLog_)
-        hardwareLog_->close();
-    auto* dialog = new QDialog(window_.widget(), Qt::Dialog | Qt::WindowStaysOnTopHint);
-    dialog->setObjectName(QStringLiteral("HardwareLog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Informace o nastavení MCA"));
-    dialog->resize(520, 360);
-    auto* layout = new QVBoxLayout(dialog);
-    hardwareText_ = new QPlainTextEdit(dialog);
-    hardwareText_->setObjectName(QStringLiteral("Text1"));
-    hardwareText_->setReadOnly(true);
-    hardwareText_->setFont(Screen::UiFont(10));
-    layout->addWidget(hardwareText_);
-    auto* ok = new QPushButton(QStringLiteral("Ok"), dialog);
-    ok->setObjectName(QStringLiteral("tla1"));
-    ok->setFont(Screen::UiFont(11, true));
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::close);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    hardwareLog_ = dialog;
-    dialog->show();
-    dialog->raise();
+    if (hardwareDialog_)
+        hardwareDialog_->RequestClose();
+    HardwareDialog::MainWindowHooks hooks;
+    hooks.setMcaSwitchCaption = [this](const QString& caption) {
+        window_.mcaSwitch()->setText(caption);
+    };
+    hooks.setHighVoltageField = [this](const QString& text) { SetFieldText(1, text); };
+    hooks.showConnected = [this] {
+        for (int i = 0; i < 2; ++i)
+            if (auto* image =
+                    window_.widget()->findChild<QLabel*>(QStringLiteral("Image2_%1").arg(i)))
+                image->setVisible(i == 0);
+    };
+    hardwareDialog_ = new HardwareDialog(services_, link_, std::move(hooks), window_.widget());
+    hardwareDialog_->Open();
 }
 
 void ServicePanel::AppendHardwareLog(const QString& text) {
-    if (!hardwareLog_)
-        return;
-    // CR LF breaks the line; the CR that ends every frame and reply is not shown.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.remove(u'\r');
-    hardwareText_->setPlainText(hardwareText_->toPlainText() + shown);
+    if (hardwareDialog_)
+        hardwareDialog_->settings().AppendLog(text);
 }
 
 int ServicePanel::FieldIndexOf(QObject* object) const {
@@ -385,6 +399,12 @@ int ServicePanel::FieldIndexOf(QObject* object) const {
 }
 
 bool ServicePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_) {
+        // Hidden by a command, not by the window going away.
+        if (event->type() == QEvent::Hide && panel_->isHidden() && window_.widget()->isVisible())
+            screen_.PanelLeft();
+        return false;
+    }
     const int field = FieldIndexOf(watched);
     if (field == 0)
         return QObject::eventFilter(watched, event);

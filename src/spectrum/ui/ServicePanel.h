@@ -14,11 +14,10 @@ class McaLink;
 class PlotView;
 class QCheckBox;
 class QComboBox;
-class QDialog;
 class QFrame;
+class HardwareDialog;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 struct Services;
 
 // The service panel Graf_P of the main window: the five instrument fields Text1s(1..5), the
@@ -51,6 +50,7 @@ public:
     void FocusField(int field) override;
     void SetEditingLayout(bool editing, int field) override;
     void SetToolbarEnabled(int flag) override;
+    void SetToolbarPanelEnabled(bool enabled) override;
     void OpenHardwareLog() override;
     void AppendHardwareLog(const QString& text) override;
 
@@ -68,6 +68,7 @@ private:
 
     MainScreen& window_;
     Services& services_;
+    McaLink& link_;
     SpectrumPlot plot_;
     ServiceScreen screen_;
     QFrame* panel_ = nullptr;
@@ -83,6 +84,5 @@ private:
     QCheckBox* check1_ = nullptr;
     QCheckBox* check2_ = nullptr;
     QComboBox* combo2_ = nullptr;
-    QPointer<QDialog> hardwareLog_;
-    QPlainTextEdit* hardwareText_ = nullptr;
+    QPointer<HardwareDialog> hardwareDialog_; // Form_info
 };

@@ -1,0 +1,71 @@
+#include "shell/ui/KeyboardPanel.h"
+
+#include "core/OnScreenKeys.h"
+#include "ui/Buttons.h"
+#include "ui/Screen.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QPushButton>
+
+using Screen::TwipsRect;
+
+namespace {
+
+const char* ToggleDownStyle =
+    "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #90b090, "
+    "stop:1 #c8e0c8); border: 2px solid #204020; }";
+
+} // namespace
+
+KeyboardPanel::KeyboardPanel(QFrame* klav, ShellState& shell, OnScreenKeyboard::Beeper beep)
+    : QObject(klav), klav_(klav), keyboard_(shell, std::move(beep)) {
+    for (const OnScreenKeyboard::Key& k : OnScreenKeyboard::Keys()) {
+        QPushButton* button = Buttons::Make(klav_, QStringLiteral("lvButtons_H2_%1").arg(k.code),
+                                            QString(), TwipsRect(k.left, k.top, k.width, k.height));
+        const bool special =
+            k.width != OnScreenKeyboard::SquareKeyTwips || k.code == OnScreenKeys::Esc;
+        button->setFont(Screen::UiFont(special ? 11 : 14, true));
+        button->setAutoRepeat(false);
+        const int code = k.code;
+        connect(button, &QPushButton::pressed, this, [this, code] { keyboard_.KeyPress(code); });
+        if (code == OnScreenKeys::Caps || code == OnScreenKeys::Lang) {
+            button->setCheckable(true);
+            button->setStyleSheet(button->styleSheet() + QString::fromLatin1(ToggleDownStyle));
+            connect(button, &QPushButton::clicked, this, [this, code](bool down) {
+                if (code == OnScreenKeys::Caps)
+                    keyboard_.CapsClicked(down);
+                else
+                    keyboard_.LangClicked(down);
+                Refresh();
+            });
+        }
+        keys_[code] = button;
+    }
+    klav_->installEventFilter(this);
+    Refresh();
+}
+
+KeyboardPanel::~KeyboardPanel() = default;
+
+QPushButton* KeyboardPanel::key(int code) const {
+    const auto it = keys_.find(code);
+    return it == keys_.end() ? nullptr : it->second;
+}
+
+void KeyboardPanel::Refresh() {
+    for (const auto& [code, button] : keys_) {
+        const QString caption = keyboard_.Caption(code);
+        if (button->text() != caption)
+            button->setText(caption);
+    }
+    keys_.at(OnScreenKeys::Caps)->setChecked(keyboard_.CapsDown());
+    keys_.at(OnScreenKeys::Lang)->setChecked(keyboard_.CzechDown());
+}
+
+bool KeyboardPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Start-up sets the case and layout after the keys were built: show them as they are.
+    if (watched == klav_ && event->type() == QEvent::Show)
+        Refresh();
+    return QObject::eventFilter(watched, event);
+}

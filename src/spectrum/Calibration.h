@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+struct Services;
+class McaLink;
+class ServiceView;
+
+// The automatic calibration of the service screen ("Kalibrace", lvButtons_H1(14)): the MCA counts
+// the Cs-137 check source and sets its gain itself so that the 661.59 keV line falls on
+// PeakCentre. The program starts it with "CSZ", polls "GSZ" once a second (each answer refreshes
+// the "Informace" window), reads the final spectrum, tells the outcome and, on success, reads the
+// new settings back with "GN;HW". "Stop" of the service screen ends it through "CSP".
+class Calibration {
+public:
+    static constexpr double PollPauseSeconds = 1.0;
+
+    // The prompt's texts, CR LF line ends (the start prompt keeps its lone CR).
+    static const QString StartText;
+    static QString OutcomeText(const QString& calibResult); // "0", "1", "2"; others: unknown
+    static const QString UnknownOutcomeText;
+
+    Calibration(Services& services, McaLink& link, ServiceView& view);
+
+    void Calibrate();
+    // True from the worker's "START" to the end of the result prompt.
+    bool Running() const { return running_; }
+
+private:
+    void LockForPolling(bool locked);
+    // The final status, spectrum and outcome; true when the outcome was read.
+    bool Finish(QString& text);
+
+    Services& services_;
+    McaLink& link_;
+    ServiceView& view_;
+    bool running_ = false;
+};
