@@ -47,8 +47,9 @@ QString Calibration::OutcomeText(const QString& calibResult) {
     return UnknownOutcomeText;
 }
 
-Calibration::Calibration(Services& services, McaLink& link, ServiceView& view)
-    : services_(services), link_(link), view_(view) {}
+Calibration::Calibration(Services& services, McaLink& link, ServiceView& view,
+                         std::function<PlotMath::PlotFrame()> drawPlot)
+    : services_(services), link_(link), view_(view), drawPlot_(std::move(drawPlot)) {}
 
 void Calibration::LockForPolling(bool locked) {
     view_.SetCommandEnabled(Command::ControlStart, !locked);
@@ -114,11 +115,11 @@ bool Calibration::Finish(QString& text) {
     if (answered) {
         inst.RxSpectrum.fill(0);
         inst.ShownSpectrum.assign(inst.RxSpectrum.begin(), inst.RxSpectrum.end());
-        view_.DrawServicePlot();
+        drawPlot_();
         if (link_.SendMcaCommand(QStringLiteral("GXT1"))) {
             inst.FinalSpectrum = inst.RxSpectrum;
             inst.ShownSpectrum.assign(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end());
-            view_.DrawServicePlot();
+            inst.PeakWindowCounts = drawPlot_().PeakWindowCounts;
             view_.ShowCountLabels(
                 AcquisitionCycle::TimeLabel(inst.RealTime, inst.LiveTime),
                 AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));

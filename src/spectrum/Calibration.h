@@ -1,6 +1,10 @@
 #pragma once
 
+#include "spectrum/PlotMath.h"
+
 #include <QString>
+
+#include <functional>
 
 struct Services;
 class McaLink;
@@ -20,7 +24,9 @@ public:
     static QString OutcomeText(const QString& calibResult); // "0", "1", "2"; others: unknown
     static const QString UnknownOutcomeText;
 
-    Calibration(Services& services, McaLink& link, ServiceView& view);
+    // drawPlot draws ShownSpectrum with the service screen's window and returns what it drew.
+    Calibration(Services& services, McaLink& link, ServiceView& view,
+                std::function<PlotMath::PlotFrame()> drawPlot);
 
     void Calibrate();
     // True from the worker's "START" to the end of the result prompt.
@@ -34,5 +40,6 @@ private:
     Services& services_;
     McaLink& link_;
     ServiceView& view_;
+    std::function<PlotMath::PlotFrame()> drawPlot_;
     bool running_ = false;
 };

@@ -23,7 +23,8 @@ int16_t ToChannelField(double value) {
 
 ServiceScreen::ServiceScreen(Services& services, McaLink& link, ServiceView& view)
     : services_(services), link_(link), view_(view), control_(services.state, view),
-      acquisition_(services, link, &control_), calibration_(services, link, view),
+      acquisition_(services, link, &control_),
+      calibration_(services, link, view, [this] { return DrawServicePlot(); }),
       keyCaption_([](int key) { return QString(QChar(key)); }) {}
 
 void ServiceScreen::setKeyCaption(std::function<QString(int)> keyCaption) {
