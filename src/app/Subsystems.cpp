@@ -59,8 +59,12 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     // they stand behind.
     hooks.Audit = [this, &services](const QString& action, const QString& object,
                                     const QString& details) {
+        // A results file that could not be opened for writing was reported at start-up.
+        AuditTrail trail(data2_, services);
+        if (!trail.isAvailable())
+            return;
         QString error;
-        if (!AuditTrail(data2_, services).Record(action, object, details, &error))
+        if (!trail.Record(action, object, details, &error))
             services.status.ShowStatusMessage(
                 QStringLiteral("Záznam do auditní stopy se nepodařil: ") + error, 2);
     };
