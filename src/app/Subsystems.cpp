@@ -68,6 +68,8 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
             services.status.ShowStatusMessage(
                 QStringLiteral("Záznam do auditní stopy se nepodařil: ") + error, 2);
     };
+    // The settings sent to the MCA and the calibrations' outcomes go into the same trail.
+    service_->screen().setAudit(hooks.Audit);
     hooks.LoadKitGrid = [this] { kits_->LoadKitGrid(); };
     hooks.KitRegisterStartUp = [this] { kits_->StartUp(); };
     hooks.NuclidesLoaded = [this] {

@@ -9,6 +9,9 @@
 #include "instrument/McaLink.h"
 #include "instrument/McaProtocol.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -307,6 +310,7 @@ bool HardwareSettings::SendSettings() {
     view_.ShowHighVoltageField(NumberText::PlainDecimal(mca.HighVoltage[n]));
 
     StatusLine& status = services_.status;
+    bool sent = false;
     if (link_.SendMcaCommand(QStringLiteral("GA"))) {
         state.instrument.McaConnected = -1;
         view_.ShowConnected();
@@ -315,7 +319,8 @@ bool HardwareSettings::SendSettings() {
                 status.ShowStatusMessage(CommunicationWarning("RINV"), 1);
                 services_.clock.waitSeconds(1.1);
             }
-            if (!link_.SendMcaCommand(McaProtocol::CombinedSettingsCommand(mca))) {
+            sent = link_.SendMcaCommand(McaProtocol::CombinedSettingsCommand(mca));
+            if (!sent) {
                 status.ShowStatusMessage(CommunicationWarning("HV"), 1);
                 services_.clock.waitSeconds(1.1);
             }
@@ -324,5 +329,15 @@ bool HardwareSettings::SendSettings() {
         }
     }
     WriteMcaConfig(services_);
+    if (audit_) {
+        const QJsonObject details{{QStringLiteral("HV"), double(mca.HighVoltage[n])},
+                                  {QStringLiteral("ZES"), double(mca.Gain[n])},
+                                  {QStringLiteral("LLD"), double(mca.LldThreshold[n])},
+                                  {QStringLiteral("ULD"), double(mca.UldThreshold[n])},
+                                  {QStringLiteral("MI"), double(mca.MinCurrent[n])},
+                                  {QStringLiteral("potvrzeno"), sent}};
+        audit_(AuditAction::HardwareSent, QStringLiteral("MCA ") + QString::number(n),
+               QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact)));
+    }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AuditAction.h"
 #include "instrument/HardwareSettingsView.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ public:
     static SliderRange Range(int slider);
 
     HardwareSettings(Services& services, McaLink& link, HardwareSettingsView& view);
+    // Where the settings sent by "HW nastav" are recorded (the audit trail).
+    void setAudit(AuditHook audit) { audit_ = std::move(audit); }
 
     // Loading the window: the MCA choice for ActiveMca. A failure goes to the status line.
     void Open();
@@ -67,6 +70,7 @@ private:
     Services& services_;
     McaLink& link_;
     HardwareSettingsView& view_;
+    AuditHook audit_;
     QString log_;
     std::array<int, 5> positions_{};
     std::array<double, 5> shown_{}; // the value each slider and its label show

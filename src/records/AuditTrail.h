@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AuditAction.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -7,21 +9,6 @@
 
 class Database;
 struct Services;
-
-// What the audit trail records, as the Akce column holds it.
-namespace AuditAction {
-inline const QString KitCreated = QStringLiteral("kit_zalozen");
-inline const QString KitChanged = QStringLiteral("kit_zmenen");
-inline const QString KitDeleted = QStringLiteral("kit_zrusen");
-inline const QString KitSwapped = QStringLiteral("kit_prohozen");
-inline const QString ResultStored = QStringLiteral("vysledek_ulozen");
-inline const QString ResultDeleted = QStringLiteral("vysledek_zrusen");
-inline const QString Login = QStringLiteral("prihlaseni");
-inline const QString LoginFailed = QStringLiteral("prihlaseni_chybny_pin");
-inline const QString Logout = QStringLiteral("odhlaseni");
-inline const QString HardwareSent = QStringLiteral("hw_nastaveni");
-inline const QString Calibration = QStringLiteral("kalibrace");
-} // namespace AuditAction
 
 // The audit trail of one database file: the table Audit, one hash-chained entry per change
 // (AuditChain). Kit changes go into kit.mdb; results, logins and the instrument's settings into

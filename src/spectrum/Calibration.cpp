@@ -8,6 +8,11 @@
 #include "spectrum/AcquisitionCycle.h"
 #include "spectrum/ServiceView.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -102,6 +107,16 @@ void Calibration::Calibrate() {
         PromptSpec result = PromptSpec::Notice(QStringLiteral("Výsledek KALIBRACE"), text);
         if (known && inst.CalibResult == u"0" && !link_.SendMcaCommand(QStringLiteral("GN;HW")))
             services_.status.ShowStatusMessage(QStringLiteral("Chyba komunikace ! (GN;HV)"), 1);
+        if (audit_) {
+            const McaSettings& mca = state.mca;
+            const size_t n = size_t(std::clamp<int>(mca.ActiveMca, 1, 2));
+            QJsonObject details{
+                {QStringLiteral("vysledek"), known ? inst.CalibResult : QStringLiteral("?")},
+                {QStringLiteral("zisk"), double(mca.Gain[n])},
+                {QStringLiteral("PeakCentre"), mca.PeakCentre}};
+            audit_(AuditAction::Calibration, QStringLiteral("MCA ") + QString::number(n),
+                   QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact)));
+        }
         services_.dialogs.Prompt(result);
         LockForPolling(false);
         view_.SetCommandEnabled(Command::ControlStop, false);

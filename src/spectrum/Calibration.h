@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AuditAction.h"
 #include "spectrum/PlotMath.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ public:
                 std::function<PlotMath::PlotFrame()> drawPlot);
 
     void Calibrate();
+    // Where the outcome of a calibration is recorded (the audit trail).
+    void setAudit(AuditHook audit) { audit_ = std::move(audit); }
     // True from the worker's "START" to the end of the result prompt.
     bool Running() const { return running_; }
 
@@ -41,5 +44,6 @@ private:
     McaLink& link_;
     ServiceView& view_;
     std::function<PlotMath::PlotFrame()> drawPlot_;
+    AuditHook audit_;
     bool running_ = false;
 };

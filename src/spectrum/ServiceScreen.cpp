@@ -9,6 +9,9 @@
 #include "instrument/McaLink.h"
 #include "spectrum/SpectrumExport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace {
@@ -177,7 +180,18 @@ void ServiceScreen::FieldDoubleClicked(int field) {
         ReportHighVoltageSet();
 }
 
+void ServiceScreen::setAudit(AuditHook audit) {
+    audit_ = std::move(audit);
+    calibration_.setAudit(audit_);
+}
+
 void ServiceScreen::ReportHighVoltageSet() {
+    if (audit_) {
+        const int n = std::clamp<int>(services_.state.mca.ActiveMca, 1, 2);
+        const QJsonObject details{{QStringLiteral("HV"), double(ActiveHighVoltage())}};
+        audit_(AuditAction::HardwareSent, QStringLiteral("MCA ") + QString::number(n),
+               QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact)));
+    }
     services_.dialogs.MessageBox(MessageIcon::Warning,
                                  QStringLiteral("POZOR, VN nastaveno U = ") +
                                      NumberText::PlainDecimal(ActiveHighVoltage()) +

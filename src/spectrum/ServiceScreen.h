@@ -46,6 +46,10 @@ public:
 
     AcquisitionCycle& acquisition() { return acquisition_; }
     Calibration& calibration() { return calibration_; }
+    // Where the settings this screen sends to the MCA (the high voltage, the calibration's
+    // outcome, the hardware dialog's "HW nastav") are recorded: the audit trail.
+    void setAudit(AuditHook audit);
+    const AuditHook& audit() const { return audit_; }
 
     // The nuclide chosen in Combo2 (its list position): its window is drawn and counted here.
     void NuclideChosen(int position);
@@ -71,4 +75,5 @@ private:
     int nuclide_ = 0;
     Calibration calibration_;
     std::function<QString(int)> keyCaption_;
+    AuditHook audit_;
 };

@@ -213,9 +213,19 @@ TEST_F(HardwareSettingsTest, HwNastavSendsTheConnectionFramesWithUld1023AndWrite
     settings.Open();
     settings.SliderMoved(HardwareSettings::HighVoltageSlider, 950);
     sent.clear();
+    std::vector<QStringList> audited;
+    settings.setAudit([&](const QString& action, const QString& object, const QString& details) {
+        audited.push_back({action, object, details});
+    });
 
     settings.ButtonClicked(HardwareSettings::HwSet);
 
+    // What was sent goes into the audit trail.
+    ASSERT_EQ(audited.size(), 1u);
+    EXPECT_EQ(audited[0][0], QStringLiteral("hw_nastaveni"));
+    EXPECT_EQ(audited[0][1], QStringLiteral("MCA 1"));
+    EXPECT_TRUE(audited[0][2].contains(QStringLiteral("\"HV\":950")));
+    EXPECT_TRUE(audited[0][2].contains(QStringLiteral("\"potvrzeno\":true")));
     EXPECT_EQ(sent, (std::vector<QString>{
                         QStringLiteral("GA"), QStringLiteral("CRES;0"), QStringLiteral("SN;RINV=1"),
                         QStringLiteral("SN;HV=1900;MI=10;ZES=756;LLD=20;ULD=1023")}));

@@ -242,6 +242,11 @@ TEST_F(CalibrationTest, OutcomesWithTheirTexts) {
             duringPolls = freshView.enabled;
             runningDuringPolls = state.instrument.CountRunning;
         });
+        std::vector<QStringList> audited;
+        freshScreen.setAudit(
+            [&](const QString& action, const QString& object, const QString& details) {
+                audited.push_back({action, object, details});
+            });
         const double start = clock.elapsedSeconds();
         freshScreen.Calibrate();
 
@@ -301,6 +306,14 @@ TEST_F(CalibrationTest, OutcomesWithTheirTexts) {
         EXPECT_FALSE(dialogs.PromptShown());
         EXPECT_GE(InformationTexts().size(), 6u);
         EXPECT_TRUE(status.messages.empty());
+
+        // The outcome goes into the audit trail, an unknown one as "?".
+        ASSERT_EQ(audited.size(), 1u);
+        EXPECT_EQ(audited[0][0], QStringLiteral("kalibrace"));
+        EXPECT_EQ(audited[0][1], QStringLiteral("MCA 1"));
+        const QString code = c.code == u"7" ? QStringLiteral("?") : c.code;
+        EXPECT_TRUE(audited[0][2].contains(QStringLiteral("\"vysledek\":\"") + code + u'"'))
+            << audited[0][2].toStdString();
     }
 }
 

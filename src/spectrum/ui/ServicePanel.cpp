@@ -383,6 +383,7 @@ void ServicePanel::OpenHardwareLog() {
                 image->setVisible(i == 0);
     };
     hardwareDialog_ = new HardwareDialog(services_, link_, std::move(hooks), window_.widget());
+    hardwareDialog_->settings().setAudit(screen_.audit());
     hardwareDialog_->Open();
 }
 
