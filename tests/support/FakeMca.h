@@ -35,6 +35,7 @@ public:
     bool answerFinalRead = true;
     bool silentPolls = false;    // "GS" and "GXT0" go unanswered
     int demoCountsPerPoll = 100; // what one simulated poll adds to the window channel
+    int32_t outsideCounts = 7;   // counts in channel 900, outside the window
     std::vector<QString> sent;
     int simulations = 0;
 
@@ -78,8 +79,8 @@ public:
         }
         if (name == QStringLiteral("GXT0") || (name == QStringLiteral("GXT1") && answerFinalRead)) {
             inst.RxSpectrum[WindowChannel] = int32_t(std::lround(rate_ * live));
-            inst.RxSpectrum[900] = 7; // outside the window
-            inst.TotalCounts = inst.RxSpectrum[WindowChannel] + 7;
+            inst.RxSpectrum[900] = outsideCounts; // outside the window
+            inst.TotalCounts = inst.RxSpectrum[WindowChannel] + outsideCounts;
             inst.LiveTime = float(live);
             inst.RealTime = float(live);
             return true;
