@@ -42,8 +42,8 @@ void RepeatScreen::Open() {
     const RepeatSettings& r = settings_;
     view_.SetFieldText(0, NumberText::Format(r.RepeatCountTime, QStringLiteral("#0")));
     for (int part = 0; part < 3; ++part)
-        view_.SetFieldText(1 + part,
-                           NumberText::Format(r.RepeatWait[size_t(part)], QStringLiteral("00")));
+        view_.SetFieldText(1 + part, QStringLiteral("%1").arg(r.RepeatWait[size_t(part)], 2, 10,
+                                                              QLatin1Char('0')));
     view_.SetFieldText(4, NumberText::Format(r.RepeatStopRate, QStringLiteral("#0")));
 
     const auto& nuclides = services_.state.shell.Nuclides;

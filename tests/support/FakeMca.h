@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // The MCA of the unit tests, at the level of its commands: it counts a given window rate per live
@@ -37,12 +38,15 @@ public:
     int demoCountsPerPoll = 100; // what one simulated poll adds to the window channel
     int32_t outsideCounts = 7;   // counts in channel 900, outside the window
     std::vector<QString> sent;
+    std::function<void(const QString&)> onSend; // sees every command as it is sent
     int simulations = 0;
 
     int starts() const { return int(std::count(sent.begin(), sent.end(), QStringLiteral("CST"))); }
 
     bool SendMcaCommand(const QString& name) override {
         sent.push_back(name);
+        if (onSend)
+            onSend(name);
         InstrumentState& inst = state_.instrument;
         // What the link sets before sending, as for the instrument.
         if (name == QStringLiteral("CST"))

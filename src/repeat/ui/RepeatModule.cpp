@@ -37,3 +37,7 @@ void RepeatModule::Open() {
     if (dialog_ && dialog_->closedForGood())
         delete dialog_.data();
 }
+
+RepeatDialog* RepeatModule::dialog() const {
+    return dialog_;
+}

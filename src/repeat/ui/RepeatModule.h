@@ -23,7 +23,7 @@ public:
     void Open();
     // The screen as the next opening shows it (built afresh when there is none).
     RepeatDialog* Prepare();
-    RepeatDialog* dialog() const { return dialog_; }
+    RepeatDialog* dialog() const;
     TimerStuff& timers() { return timers_; }
 
 private:
