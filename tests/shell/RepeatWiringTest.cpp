@@ -11,8 +11,11 @@
 
 #include <QComboBox>
 #include <QDataStream>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
@@ -44,6 +47,7 @@ TEST(RepeatWiring, OpakMerOpensTheScreenThatCountsInTheServiceWindow) {
     ASSERT_NE(combo2, nullptr);
 
     auto& repeat = static_cast<Subsystems*>(f.app->subsystems())->repeat();
+    const QString snapshots = qEnvironmentVariable("TAVORIN_SNAPSHOT_DIR");
     bool inspected = false;
     QTimer::singleShot(0, [&] {
         RepeatDialog* d = repeat.dialog();
@@ -67,6 +71,19 @@ TEST(RepeatWiring, OpakMerOpensTheScreenThatCountsInTheServiceWindow) {
         EXPECT_EQ(d->screen().table().Cell(2, 0), QStringLiteral("2"));
         EXPECT_FALSE(d->screen().table().Cell(2, 2).isEmpty());
         EXPECT_TRUE(d->button(RepeatScreen::Return)->isEnabled());
+        if (!snapshots.isEmpty()) {
+            // A longer series (the table scrolled), then the screen as the worker sees it.
+            f.clock->at(f.clock->elapsedSeconds() + 30 * 2.1,
+                        [d] { d->button(RepeatScreen::StopButton)->click(); });
+            d->button(RepeatScreen::StartButton)->click();
+            d->field(3)->setText(QStringLiteral("05"));
+            d->statusLabel(2)->setText(QStringLiteral("Čekám : 5 [s]"));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            QScreen* screen = QGuiApplication::primaryScreen();
+            (screen->grabWindow(0).isNull() ? d->grab() : screen->grabWindow(0))
+                .save(snapshots + QStringLiteral("/repeat.png"));
+        }
         d->button(RepeatScreen::Return)->click();
         inspected = true;
     });
@@ -78,6 +95,8 @@ TEST(RepeatWiring, OpakMerOpensTheScreenThatCountsInTheServiceWindow) {
     ASSERT_EQ(cfg.size(), 10);
     EXPECT_EQ(cfg[1], QStringLiteral(" 1 "));
     EXPECT_EQ(cfg[7], QStringLiteral(" 1 "));
-    EXPECT_EQ(TextFile::ReadLines(f.path(QStringLiteral("TEMP.CSV"))).lines.size(), 2);
+    if (snapshots.isEmpty()) {
+        EXPECT_EQ(TextFile::ReadLines(f.path(QStringLiteral("TEMP.CSV"))).lines.size(), 2);
+    }
     EXPECT_TRUE(f.dialogs->allAnswered());
 }

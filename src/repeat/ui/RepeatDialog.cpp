@@ -79,13 +79,14 @@ void RepeatDialog::Build() {
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("Grid_o"));
     grid_->setModel(&screen_.table());
-    grid_->setFont(Screen::UiFont(10));
+    // The column widths are the form's; the font is the one whose texts fit them.
+    grid_->setFont(Screen::UiFont(7.5));
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(RowHeight);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid_->horizontalHeader()->setFont(Screen::UiFont(10, true));
+    grid_->horizontalHeader()->setFont(Screen::UiFont(7.5, true));
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -131,17 +132,26 @@ void RepeatDialog::Build() {
     makeField(0, 4, QRect(countLeft + 4, top, std::max(56, unitLeft - countLeft - 8), 28));
 
     top += 40;
+    // The blanks of this caption hold the hours and the minutes: they are widened so that a
+    // two-digit field fits between the colons.
     const QString waitCaption = QStringLiteral("Čas čekání          :      :");
-    MakeLabel(this, QStringLiteral("Label1_1"), waitCaption, QRect(RightLeft, top, 290, 28));
+    QLabel* wait =
+        MakeLabel(this, QStringLiteral("Label1_1"), waitCaption, QRect(RightLeft, top, 290, 28));
+    QFont waitFont = captionFont;
+    waitFont.setWordSpacing(4);
+    wait->setFont(waitFont);
+    const QFontMetrics waitMetrics(waitFont);
     const int firstColon =
-        RightLeft + metrics.horizontalAdvance(waitCaption.left(waitCaption.indexOf(u':')));
+        RightLeft + waitMetrics.horizontalAdvance(waitCaption.left(waitCaption.indexOf(u':')));
     const int secondColon =
-        RightLeft + metrics.horizontalAdvance(waitCaption.left(waitCaption.lastIndexOf(u':')));
-    const int colonWidth = metrics.horizontalAdvance(u':');
+        RightLeft + waitMetrics.horizontalAdvance(waitCaption.left(waitCaption.lastIndexOf(u':')));
+    const int colonWidth = waitMetrics.horizontalAdvance(u':');
     const int partWidth = 34;
-    makeField(1, 2, QRect(firstColon - partWidth - 2, top, partWidth, 28));
-    makeField(2, 2, QRect(secondColon - partWidth - 2, top, partWidth, 28));
-    makeField(3, 2, QRect(secondColon + colonWidth + 2, top, partWidth, 28));
+    makeField(1, 2, QRect(firstColon - partWidth - 3, top, partWidth, 28));
+    makeField(
+        2, 2,
+        QRect((firstColon + colonWidth + secondColon) / 2 - partWidth / 2, top, partWidth, 28));
+    makeField(3, 2, QRect(secondColon + colonWidth + 3, top, partWidth, 28));
 
     top += 40;
     const QString stopCaption = QStringLiteral("STOP n [1/s]");
