@@ -1,12 +1,12 @@
 #include "repeat/RepeatFiles.h"
 
 #include "core/AppState.h"
+#include "core/AtomicFile.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -85,25 +85,7 @@ QByteArray TableContent(const QStringList& lines) {
 }
 
 bool WriteWhole(const QString& path, const QByteArray& content, QString* error) {
-    QSaveFile file(path);
-    auto fail = [&](const QString& reason) {
-        file.cancelWriting();
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    // A buffered write may fail only when the buffer is flushed; commit() would not say so.
-    if (file.write(content) != content.size() || !file.flush())
-        return fail(file.errorString());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    TextFile::SyncFolder(QFileInfo(path).absolutePath());
-    return true;
+    return AtomicFile::Write(path, content, error);
 }
 
 bool AppendLine(const QString& path, const QString& line, QString* error) {

@@ -27,8 +27,8 @@ bool ReadConfig(const QString& path, RepeatSettings& settings);
 // Rewrites the whole file atomically; false (old file kept) on any failure, with the reason.
 bool WriteConfig(const QString& path, const RepeatSettings& settings, QString* error = nullptr);
 
-// Replaces the file as a whole or not at all: every write and the flush checked, the old file
-// kept on failure, the folder synced so that the new file survives a power cut.
+// Replaces the file as a whole or not at all (AtomicFile); on failure the old file stays and the
+// error is the Czech text naming the file.
 bool WriteWhole(const QString& path, const QByteArray& content, QString* error = nullptr);
 
 // The lines of a table, CR LF after each one, in Windows-1250.

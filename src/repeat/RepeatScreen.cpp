@@ -353,9 +353,7 @@ void RepeatScreen::SaveData() {
         return;
     QString error;
     if (!RepeatFiles::WriteWhole(path, RepeatFiles::TableContent(table_.Lines()), &error))
-        services_.dialogs.MessageBox(MessageIcon::Error,
-                                     QStringLiteral("Soubor %1 se nepodařilo uložit (%2).")
-                                         .arg(QDir::toNativeSeparators(path), error));
+        services_.dialogs.MessageBox(MessageIcon::Error, error);
 }
 
 void RepeatScreen::ClearData() {

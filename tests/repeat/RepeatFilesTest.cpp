@@ -171,6 +171,15 @@ TEST_F(Files, AnExistingFileIsReplacedOnlyAfterYesAndACancelWritesNothing) {
     EXPECT_TRUE(dialogs.allAnswered());
 }
 
+TEST_F(Files, ATableThatCannotBeWrittenIsReportedInCzech) {
+    screen->Open();
+    dialogs.expectFile(Kind::SaveFile, path(QStringLiteral("missing/folder/t.CSV")))
+        .expectMessage(QStringLiteral("se nepodařilo uložit"));
+    screen->SaveData();
+    EXPECT_TRUE(dialogs.allAnswered());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing/folder/t.CSV"))));
+}
+
 TEST_F(Files, LoadingALongerFileShowsTheRowsThatFitAndNumbersOnAfterThem) {
     state.repeat.RepeatCount = 0;
     screen->Open();

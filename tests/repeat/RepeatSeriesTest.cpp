@@ -46,6 +46,10 @@ struct ResumeCase {
     double followingStart; // > 0: the count after that one, in seconds from the series' start
 };
 
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Resume : public RepeatFixture, public ::testing::WithParamInterface<ResumeCase> {};
 
 TEST_P(Resume, TheNextCountFollowsTheResumeRule) {
