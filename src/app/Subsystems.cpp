@@ -11,7 +11,10 @@
 #include "records/AuditTrail.h"
 #include "records/DatabaseFiles.h"
 #include "records/ui/KitRegisterPanel.h"
+#include "repeat/RepeatFiles.h"
+#include "repeat/ui/RepeatModule.h"
 #include "shell/ExitSequence.h"
+#include "shell/SystemKeyboard.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/ExitDialog.h"
 #include "shell/ui/KeyboardPanel.h"
@@ -117,6 +120,15 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     keyboard_->keyboard().setKitFieldHandler(
         [this](int field, int key) { kits_->KitFieldKeyPress(field, key); });
 
+    // "Opak.měř.": the repeated measurement counts through the service panel's cycle, in the
+    // window of the nuclide that its Combo1 selects in Combo2.
+    RepeatHost repeatHost;
+    repeatHost.ServiceNuclideCount = [this] { return service_->NuclideCount(); };
+    repeatHost.SelectServiceNuclide = [this](int position) { service_->SelectNuclide(position); };
+    repeatHost.LaunchSystemKeyboard = [] { SystemKeyboard::LaunchSystemKeyboard(); };
+    repeat_ = std::make_unique<RepeatModule>(window, services, service_->screen().acquisition(),
+                                             *service_, std::move(repeatHost));
+    hooks.ReadRepeatConfig = [&services] { ReadRepeatConfig(services); };
     window.setMcaSwitchHandler([this, &window] {
         link_->SwitchMca(
             [&window](const QString& caption) { window.mcaSwitch()->setText(caption); });

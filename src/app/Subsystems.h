@@ -11,13 +11,15 @@ class KeyboardPanel;
 class KitRegisterPanel;
 class McaLink;
 class MeasurementModule;
+class RepeatModule;
 class ResultsPanel;
 class ServicePanel;
 
 // The composition root: the subsystems of the running program, wired into the shell's start-up
 // steps, its commands and the main window's panels: the instrument link, the two databases, the
 // kit register, the service screen, the kit measurement, the results archive, the on-screen
-// keyboard and the exit. Both programs build the same set; only DemoMode differs.
+// keyboard, the exit and the repeated measurement. Both programs build the same set; only
+// DemoMode differs.
 class Subsystems final : public WiredSubsystems {
 public:
     Subsystems(Application& app, SerialPortFactory portFactory);
@@ -37,6 +39,7 @@ public:
     ResultsPanel& results() { return *results_; }
     KeyboardPanel& keyboard() { return *keyboard_; }
     ExitSequence& exitSequence() { return *exit_; }
+    RepeatModule& repeat() { return *repeat_; }
 
 private:
     Application& app_;
@@ -49,4 +52,5 @@ private:
     ResultsPanel* results_ = nullptr;   // owned by the main window
     KeyboardPanel* keyboard_ = nullptr; // owned by the main window
     std::unique_ptr<ExitSequence> exit_;
+    std::unique_ptr<RepeatModule> repeat_; // counts through the service panel's cycle
 };

@@ -104,14 +104,23 @@ struct PlotState {
     int16_t WindowHigh = 0;
 };
 
-// Repeated-measurement settings (OPAK.CFG) and state.
+// Repeated-measurement settings (OPAK.CFG) and the state of its series, kept for the whole run.
 struct RepeatSettings {
+    enum State : int16_t { Idle = 0, Running = 1, Interrupted = 2, Stopped = 3 };
+    static constexpr int32_t MaxNumber = 20000;
+
     int32_t RepeatCountTime = 0;
     std::array<int32_t, 3> RepeatWait{}; // hours, minutes, seconds
     int16_t RepeatNuclide = 0;
     float RepeatStopRate = 0;
-    int16_t RepeatState = 0;
+    int16_t RepeatState = Idle;
     int32_t RepeatCount = 100;
+    int32_t RepeatWaitSeconds = 0; // the wait in force (shortened once after a resume)
+    int32_t RepeatNumber = 0;      // 1..20000, 0 before the first measurement of a series
+    QDateTime RepeatStartTime;     // start of the current measurement's count
+    QDateTime RepeatPauseTime;     // the last interruption
+    QDateTime RepeatResumeTime;
+    bool WaitPending = false; // the waiting phase's timer has not fired yet
 };
 
 // One row of the table Kit; SelectedKit is the copy of the chosen one (ID 0: none chosen).

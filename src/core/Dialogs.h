@@ -40,6 +40,15 @@ struct PromptSpec {
 
 enum class MessageIcon { Information, Warning, Error, Critical };
 
+// A file dialog for saving or opening a data file: its title, the folder it opens in, the filter
+// ("CSV Files (*.CSV)") and the name it proposes.
+struct FileDialogSpec {
+    QString title;
+    QString folder;
+    QString filter;
+    QString proposedName;
+};
+
 // Every prompt, message box and modal window that a sequence waits on goes through here, so that
 // tests script the answers. Answers land in ShellState::PromptResult, as the screens expect.
 class Dialogs {
@@ -64,6 +73,21 @@ public:
     virtual void NoRights() = 0;
     virtual void MessageBox(MessageIcon icon, const QString& text,
                             const QString& title = QString()) = 0;
+    // A message box with the question icon and the buttons Yes and No: true for Yes.
+    virtual bool AskYesNo(const QString& title, const QString& text) {
+        (void)title;
+        (void)text;
+        return false;
+    }
+    // The path chosen in a file dialog; empty when the worker cancelled it.
+    virtual QString SaveFileName(const FileDialogSpec& spec) {
+        (void)spec;
+        return {};
+    }
+    virtual QString OpenFileName(const FileDialogSpec& spec) {
+        (void)spec;
+        return {};
+    }
 };
 
 // The red status line of the main window.

@@ -44,8 +44,14 @@ struct ShellFixture {
             return fake;
         };
         options.fastPinHashing = true;
-        if (withSubsystems)
+        if (withSubsystems) {
             options.wireSubsystems = Subsystems::Wiring();
+            // The repeated measurement's settings, which start-up reads (a missing file is
+            // reported).
+            writeFile(QStringLiteral("OPAK.CFG"),
+                      {"[Cas mereni]", " 10 ", "[Cas cekani]", " 0 ", " 0 ", " 5 ", "[Nuklid]",
+                       " 0 ", "[STOP cetnost]", " 0 "});
+        }
         auto recordingPower = std::make_unique<RecordingPower>();
         power = recordingPower.get();
         options.systemPower = std::move(recordingPower);

@@ -13,17 +13,23 @@ const char* kindName(FakeDialogs::Kind kind) {
         return "no-rights dialog";
     case FakeDialogs::Kind::Message:
         return "message box";
+    case FakeDialogs::Kind::Question:
+        return "question";
+    case FakeDialogs::Kind::SaveFile:
+        return "save dialog";
+    case FakeDialogs::Kind::OpenFile:
+        return "open dialog";
     }
     return "?";
 }
 } // namespace
 
 FakeDialogs& FakeDialogs::expect(Kind kind, uint8_t answer, const QString& textContains) {
-    expected_.push_back({kind, answer, textContains});
+    expected_.push_back({kind, answer, textContains, QString()});
     return *this;
 }
 
-uint8_t FakeDialogs::take(Kind kind, const QString& text) {
+uint8_t FakeDialogs::take(Kind kind, const QString& text, QString* path) {
     if (expected_.empty()) {
         if (!lenient)
             ADD_FAILURE() << "unexpected " << kindName(kind) << ": " << text.toStdString();
@@ -31,6 +37,8 @@ uint8_t FakeDialogs::take(Kind kind, const QString& text) {
     }
     const Expectation e = expected_.front();
     expected_.pop_front();
+    if (path)
+        *path = e.path;
     EXPECT_EQ(kindName(e.kind), std::string(kindName(kind))) << text.toStdString();
     if (!e.contains.isEmpty()) {
         EXPECT_TRUE(text.contains(e.contains)) << "expected \"" << e.contains.toStdString()
@@ -40,13 +48,13 @@ uint8_t FakeDialogs::take(Kind kind, const QString& text) {
 }
 
 uint8_t FakeDialogs::Prompt(const PromptSpec& promptSpec) {
-    seen.push_back({Kind::Prompt, promptSpec, {}, promptSpec.text});
+    seen.push_back({Kind::Prompt, promptSpec, {}, promptSpec.text, {}});
     shell_.PromptResult = take(Kind::Prompt, promptSpec.title + u'\n' + promptSpec.text);
     return shell_.PromptResult;
 }
 
 void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
-    seen.push_back({Kind::Modeless, promptSpec, {}, promptSpec.text});
+    seen.push_back({Kind::Modeless, promptSpec, {}, promptSpec.text, {}});
     if (!passModelessTitle.isEmpty() && promptSpec.title == passModelessTitle) {
         modelessShown_ = true;
         return;
@@ -56,12 +64,31 @@ void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
 }
 
 void FakeDialogs::NoRights() {
-    seen.push_back({Kind::NoRights, {}, {}, QString()});
+    seen.push_back({Kind::NoRights, {}, {}, QString(), {}});
     shell_.PromptResult =
         take(Kind::NoRights, QStringLiteral("Na vybranou funkci nemáte oprávnění !"));
 }
 
 void FakeDialogs::MessageBox(MessageIcon icon, const QString& text, const QString& title) {
-    seen.push_back({Kind::Message, {}, icon, text});
+    seen.push_back({Kind::Message, {}, icon, text, {}});
     take(Kind::Message, title + u'\n' + text);
+}
+
+bool FakeDialogs::AskYesNo(const QString& title, const QString& text) {
+    seen.push_back({Kind::Question, {}, {}, text, {}});
+    return take(Kind::Question, title + u'\n' + text) == 1;
+}
+
+QString FakeDialogs::SaveFileName(const FileDialogSpec& spec) {
+    seen.push_back({Kind::SaveFile, {}, {}, spec.title, spec});
+    QString path;
+    take(Kind::SaveFile, spec.title, &path);
+    return path;
+}
+
+QString FakeDialogs::OpenFileName(const FileDialogSpec& spec) {
+    seen.push_back({Kind::OpenFile, {}, {}, spec.title, spec});
+    QString path;
+    take(Kind::OpenFile, spec.title, &path);
+    return path;
 }

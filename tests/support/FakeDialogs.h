@@ -9,13 +9,14 @@
 // Scripted dialogs: every dialog a test does not expect is a test failure.
 class FakeDialogs final : public Dialogs {
 public:
-    enum class Kind { Prompt, Modeless, NoRights, Message };
+    enum class Kind { Prompt, Modeless, NoRights, Message, Question, SaveFile, OpenFile };
 
     struct Seen {
         Kind kind;
         PromptSpec promptSpec; // prompts
         MessageIcon icon{};    // message boxes
         QString text;          // prompt text or message text
+        FileDialogSpec file;   // file dialogs
     };
 
     explicit FakeDialogs(ShellState& shell) : shell_(shell) {}
@@ -28,6 +29,16 @@ public:
     }
     FakeDialogs& expectMessage(const QString& textContains = QString()) {
         return expect(Kind::Message, 1, textContains);
+    }
+    // A Yes/No question answered Yes (true) or No.
+    FakeDialogs& expectQuestion(bool yes, const QString& textContains = QString()) {
+        return expect(Kind::Question, yes ? 1 : 2, textContains);
+    }
+    // A file dialog answered with the given path (empty: cancelled).
+    FakeDialogs& expectFile(Kind kind, const QString& path) {
+        expect(kind, 1);
+        expected_.back().path = path;
+        return *this;
     }
     // Accept and answer every dialog with button 1 instead of failing.
     bool lenient = false;
@@ -50,14 +61,18 @@ public:
     void PromptModeless(const PromptSpec& promptSpec) override;
     void NoRights() override;
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
+    bool AskYesNo(const QString& title, const QString& text) override;
+    QString SaveFileName(const FileDialogSpec& spec) override;
+    QString OpenFileName(const FileDialogSpec& spec) override;
 
 private:
     struct Expectation {
         Kind kind;
         uint8_t answer;
         QString contains;
+        QString path;
     };
-    uint8_t take(Kind kind, const QString& text);
+    uint8_t take(Kind kind, const QString& text, QString* path = nullptr);
 
     ShellState& shell_;
     std::deque<Expectation> expected_;

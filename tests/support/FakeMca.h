@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // The MCA of the unit tests, at the level of its commands: it counts a given window rate per live
@@ -35,13 +36,17 @@ public:
     bool answerFinalRead = true;
     bool silentPolls = false;    // "GS" and "GXT0" go unanswered
     int demoCountsPerPoll = 100; // what one simulated poll adds to the window channel
+    int32_t outsideCounts = 7;   // counts in channel 900, outside the window
     std::vector<QString> sent;
+    std::function<void(const QString&)> onSend; // sees every command as it is sent
     int simulations = 0;
 
     int starts() const { return int(std::count(sent.begin(), sent.end(), QStringLiteral("CST"))); }
 
     bool SendMcaCommand(const QString& name) override {
         sent.push_back(name);
+        if (onSend)
+            onSend(name);
         InstrumentState& inst = state_.instrument;
         // What the link sets before sending, as for the instrument.
         if (name == QStringLiteral("CST"))
@@ -78,8 +83,8 @@ public:
         }
         if (name == QStringLiteral("GXT0") || (name == QStringLiteral("GXT1") && answerFinalRead)) {
             inst.RxSpectrum[WindowChannel] = int32_t(std::lround(rate_ * live));
-            inst.RxSpectrum[900] = 7; // outside the window
-            inst.TotalCounts = inst.RxSpectrum[WindowChannel] + 7;
+            inst.RxSpectrum[900] = outsideCounts; // outside the window
+            inst.TotalCounts = inst.RxSpectrum[WindowChannel] + outsideCounts;
             inst.LiveTime = float(live);
             inst.RealTime = float(live);
             return true;

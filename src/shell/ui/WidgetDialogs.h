@@ -24,6 +24,9 @@ public:
     void DismissPrompt() override;
     bool StopRequested() const override { return modelessAnswer_ == 1; }
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
+    bool AskYesNo(const QString& title, const QString& text) override;
+    QString SaveFileName(const FileDialogSpec& spec) override;
+    QString OpenFileName(const FileDialogSpec& spec) override;
 
     PromptDialog* currentPrompt() const { return prompt_; }
 

@@ -279,6 +279,19 @@ void ServicePanel::FillNuclideList() {
     }
 }
 
+int ServicePanel::NuclideCount() const {
+    return combo2_->count();
+}
+
+void ServicePanel::SelectNuclide(int position) {
+    if (position < 0 || position >= combo2_->count())
+        return;
+    combo2_->blockSignals(true);
+    combo2_->setCurrentIndex(position);
+    combo2_->blockSignals(false);
+    screen_.NuclideChosen(position);
+}
+
 void ServicePanel::DrawServicePlot(const PlotMath::PlotFrame& frame) {
     AppState& state = services_.state;
     plot_.Draw(state.plot, state.instrument.ShownSpectrum, frame, state.plot.LogScale);

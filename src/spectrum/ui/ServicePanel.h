@@ -39,6 +39,10 @@ public:
     }
     // Start-up: the nuclide names into Combo2, the first one selected (which draws the plot).
     void FillNuclideList();
+    // Combo2 as other screens use it: how many nuclides it lists, and choosing one of them (the
+    // plot is drawn with its window).
+    int NuclideCount() const;
+    void SelectNuclide(int position);
 
     // ServiceView
     void DrawServicePlot(const PlotMath::PlotFrame& frame) override;
