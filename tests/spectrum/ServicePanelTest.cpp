@@ -114,7 +114,7 @@ TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     hv->setFocus();
-    EXPECT_EQ(state.shell.ServiceFieldIndex, 1);
+    EXPECT_EQ(state.service.ServiceFieldIndex, 1);
     QTest::mouseDClick(hv, Qt::LeftButton);
     EXPECT_EQ(window->panel(MainWindow::Panel::Graf_P)->height(), 226);
     EXPECT_TRUE(window->panel(MainWindow::Panel::klav)->isVisible());

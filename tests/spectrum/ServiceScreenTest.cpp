@@ -123,12 +123,12 @@ TEST_F(ServiceScreenTest, EscapeRestoresTheStoredValuesAndWritesNothing) {
     screen.FieldDoubleClicked(3);
     EXPECT_TRUE(view.editing);
     EXPECT_EQ(view.yellowField, 3);
-    EXPECT_EQ(state.shell.ServiceEditing, -1);
+    EXPECT_EQ(state.service.ServiceEditing, -1);
     Type(screen, 3, {Back, '9'});
     Type(screen, 5, {'7'});
     Type(screen, 3, {Esc});
     EXPECT_FALSE(view.editing);
-    EXPECT_EQ(state.shell.ServiceEditing, 0);
+    EXPECT_EQ(state.service.ServiceEditing, 0);
     EXPECT_EQ(view.fields[3], QStringLiteral("512"));
     EXPECT_EQ(view.fields[5], QStringLiteral("10"));
     EXPECT_EQ(state.mca.PeakCentre, 512);
