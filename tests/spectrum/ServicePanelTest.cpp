@@ -20,7 +20,7 @@
 
 // The service panel on the real main window: the buttons reach it through the dispatcher, the
 // fields take hardware keys, and a control measurement in the demonstration build draws.
-class ServicePanelTest : public ::testing::Test {
+class ServicePanelTest : public ServicesTest {
 protected:
     ServicePanelTest() {
         state.shell.Users.push_back({QStringLiteral("Technik"), QStringLiteral("1111")});
@@ -49,12 +49,6 @@ protected:
         return widget;
     }
 
-    QTemporaryDir dir;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, dir.path()};
     FakeLine line{clock};
     McaModel mca{line, clock};
     McaLink link{services, line.factory()};
@@ -134,7 +128,7 @@ TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
 TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum) {
     state.shell.DemoMode = 1;
     {
-        QFile file(dir.path() + QStringLiteral("/test.spk"));
+        QFile file(path(QStringLiteral("test.spk")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QDataStream out(&file);
         out.setByteOrder(QDataStream::LittleEndian);
