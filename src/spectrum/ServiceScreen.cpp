@@ -154,8 +154,8 @@ void ServiceScreen::ExportSpectrum() {
 }
 
 void ServiceScreen::PanelLeft() {
-    if (services_.state.shell.ServiceEditing != 0)
-        RestoreFields(services_.state.shell.ServiceFieldIndex);
+    if (services_.state.service.ServiceEditing != 0)
+        RestoreFields(services_.state.service.ServiceFieldIndex);
 }
 
 void ServiceScreen::FieldFocused(int field) {
