@@ -235,7 +235,7 @@ TEST_F(ServicePanelTest, InfoHwOpensFormInfoOnTopAndNotModal) {
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1_5")), Qt::LeftButton);
     EXPECT_EQ(mca.texts().back(), QStringLiteral("SN;HV=1520;MI=10;ZES=500;LLD=0;ULD=1023"));
     EXPECT_EQ(Find<QLineEdit>(QStringLiteral("Text1s_1"))->text(), QStringLiteral("760"));
-    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/MCA.CFG")));
+    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/MCA.CFG")));
 
     QPointer<QDialog> guard(form);
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1_0")), Qt::LeftButton);
