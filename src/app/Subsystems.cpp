@@ -113,8 +113,7 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
 
     // The on-screen keyboard hands its keys to the service field being edited, otherwise to the
     // kit field ActiveKitField.
-    keyboard_ =
-        new KeyboardPanel(window.panel(MainWindow::Panel::klav), services.state.shell, beep);
+    keyboard_ = new KeyboardPanel(window.panel(MainWindow::Panel::klav), services.state, beep);
     keyboard_->keyboard().setServiceFieldHandler(
         [this](int field, int key) { service_->ServiceFieldKeyPress(field, key); });
     keyboard_->keyboard().setKitFieldHandler(

@@ -35,11 +35,6 @@ struct ShellState {
     QString CurrentUserName = QStringLiteral("Neznamy");
     std::vector<NuclideRecord> Nuclides; // Nuclides(p + 1) is Nuclides[p]
     uint8_t PromptResult = 0;
-    int16_t ActiveKitField = 0;
-    int16_t ServiceEditing = 0;
-    int16_t ServiceFieldIndex = 0;
-    int16_t CapsOn = -1;
-    int16_t CzechLayout = 0;
     QString KitDbPath;
     QString ResultsDbPath;
 };
@@ -104,6 +99,18 @@ struct PlotState {
     int16_t WindowHigh = 0;
 };
 
+// The on-screen keyboard klav: its case and its layout (the digit keys carry Czech letters).
+struct KeyboardState {
+    int16_t CapsOn = -1;
+    int16_t CzechLayout = 0;
+};
+
+// The service screen's field editing: whether a field is being edited, and which of Text1s(1..5).
+struct ServiceScreenState {
+    int16_t ServiceEditing = 0;
+    int16_t ServiceFieldIndex = 0;
+};
+
 // Repeated-measurement settings (OPAK.CFG) and the state of its series, kept for the whole run.
 struct RepeatSettings {
     enum State : int16_t { Idle = 0, Running = 1, Interrupted = 2, Stopped = 3 };
@@ -136,9 +143,11 @@ struct KitRecord {
     bool operator==(const KitRecord&) const = default;
 };
 
-// The kit register: the chosen kit, the number of the next save and the state of an ID swap.
+// The kit register: the chosen kit, the number of the next save, the state of an ID swap and the
+// kit field that takes the on-screen keyboard's keys (painted yellow by the one-second timer).
 struct KitRegisterState {
     KitRecord SelectedKit;
+    int16_t ActiveKitField = 0; // Text1(0..5)
     int32_t NewRecordId = 0;
     int32_t SwapFirstId = 0;  // both 0: no swap in progress
     int32_t SwapSecondId = 0; // -1 while the first kit is marked
@@ -184,6 +193,8 @@ struct AppState {
     McaSettings mca;
     InstrumentState instrument;
     PlotState plot;
+    ServiceScreenState service;
+    KeyboardState keyboard;
     RepeatSettings repeat;
     QStringList MethodNames; // index = method code 0..13
     KitRegisterState kits;

@@ -80,7 +80,7 @@ void KitRegister::StartUp() {
     buttons_[2].enabled = kits;
     buttons_[3].enabled = kits;
     fields_.fill(QString());
-    services_.state.shell.ActiveKitField = 0;
+    services_.state.kits.ActiveKitField = 0;
 }
 
 void KitRegister::EnterListMode() {
@@ -382,7 +382,7 @@ void KitRegister::NewKit() {
     pendingRowId_ = 0;
     pendingNuklid_ = 0;
     fields_.fill(QString());
-    services_.state.shell.ActiveKitField = 0;
+    services_.state.kits.ActiveKitField = 0;
     mode_ = Mode::Editing;
 }
 
@@ -542,13 +542,13 @@ void KitRegister::NuclideChosen(int index) {
 
 void KitRegister::FieldFocused(int field) {
     if (field >= 0 && field < FieldCount)
-        services_.state.shell.ActiveKitField = int16_t(field);
+        services_.state.kits.ActiveKitField = int16_t(field);
 }
 
 void KitRegister::KitFieldKeyPress(int field, int keyCode) {
-    const ShellState& shell = services_.state.shell;
+    const KeyboardState& keyboard = services_.state.keyboard;
     KeyPress(field, keyCode,
-             OnScreenKeys::Typed(keyCode, shell.CapsOn != 0, shell.CzechLayout != 0));
+             OnScreenKeys::Typed(keyCode, keyboard.CapsOn != 0, keyboard.CzechLayout != 0));
 }
 
 void KitRegister::KitFieldTypedKey(int field, int keyCode, const QString& typed) {
@@ -568,7 +568,7 @@ void KitRegister::KeyPress(int field, int keyCode, const QString& typed) {
         return;
 
     QString& text = fields_[size_t(field)];
-    int16_t& active = services_.state.shell.ActiveKitField;
+    int16_t& active = services_.state.kits.ActiveKitField;
 
     if (field == 1 && (digit || keyCode == '.' || keyCode == Back)) {
         ClearRows(1, 2);

@@ -58,8 +58,8 @@ std::vector<OnScreenKeyboard::Key> BuildKeys() {
 
 } // namespace
 
-OnScreenKeyboard::OnScreenKeyboard(ShellState& shell, Beeper beep)
-    : shell_(shell), beep_(std::move(beep)) {}
+OnScreenKeyboard::OnScreenKeyboard(AppState& state, Beeper beep)
+    : state_(state), beep_(std::move(beep)) {}
 
 const std::vector<OnScreenKeyboard::Key>& OnScreenKeyboard::Keys() {
     static const std::vector<Key> keys = BuildKeys();
@@ -80,11 +80,11 @@ QString OnScreenKeyboard::Caption(int code) const {
 }
 
 bool OnScreenKeyboard::CapsDown() const {
-    return shell_.CapsOn != 0;
+    return state_.keyboard.CapsOn != 0;
 }
 
 bool OnScreenKeyboard::CzechDown() const {
-    return shell_.CzechLayout != 0;
+    return state_.keyboard.CzechLayout != 0;
 }
 
 void OnScreenKeyboard::KeyPress(int code) {
@@ -92,19 +92,20 @@ void OnScreenKeyboard::KeyPress(int code) {
         beep_(200, 70);
     if (code == OnScreenKeys::Caps || code == OnScreenKeys::Lang || !FindKey(code))
         return;
-    if (shell_.ServiceEditing == -1) {
+    // A service field being edited takes the keys; otherwise the register's active kit field.
+    if (state_.service.ServiceEditing == -1) {
         if (serviceField_)
-            serviceField_(shell_.ServiceFieldIndex, code);
-    } else if (shell_.ServiceEditing == 0) {
+            serviceField_(state_.service.ServiceFieldIndex, code);
+    } else if (state_.service.ServiceEditing == 0) {
         if (kitField_)
-            kitField_(shell_.ActiveKitField, code);
+            kitField_(state_.kits.ActiveKitField, code);
     }
 }
 
 void OnScreenKeyboard::CapsClicked(bool down) {
-    shell_.CapsOn = down ? -1 : 0;
+    state_.keyboard.CapsOn = down ? -1 : 0;
 }
 
 void OnScreenKeyboard::LangClicked(bool down) {
-    shell_.CzechLayout = down ? -1 : 0;
+    state_.keyboard.CzechLayout = down ? -1 : 0;
 }

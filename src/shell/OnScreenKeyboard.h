@@ -5,10 +5,11 @@
 #include <functional>
 #include <vector>
 
-struct ShellState;
+struct AppState;
 
 // The on-screen keyboard klav without its widgets: where each key lies, what it shows in the
-// keyboard's case (CapsOn) and layout (CzechLayout), and where a pressed key goes. The keyboard
+// keyboard's case (CapsOn) and layout (CzechLayout, both its own KeyboardState), and where a
+// pressed key goes. The keyboard
 // does not type itself: a key press is handed as the key's code to the key handler of the field
 // that takes input, the service field being edited (ServiceEditing, ServiceFieldIndex) or the kit
 // field ActiveKitField, and that handler appends the key's caption.
@@ -33,7 +34,7 @@ public:
     // Frequency (Hz), length (ms).
     using Beeper = std::function<void(int, int)>;
 
-    OnScreenKeyboard(ShellState& shell, Beeper beep);
+    OnScreenKeyboard(AppState& state, Beeper beep);
 
     // Every key, row by row from the top, left to right.
     static const std::vector<Key>& Keys();
@@ -57,7 +58,7 @@ public:
     void setKitFieldHandler(FieldKeyHandler handler) { kitField_ = std::move(handler); }
 
 private:
-    ShellState& shell_;
+    AppState& state_;
     Beeper beep_;
     FieldKeyHandler serviceField_;
     FieldKeyHandler kitField_;

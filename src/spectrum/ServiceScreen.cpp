@@ -66,9 +66,9 @@ void ServiceScreen::Open() {
     auto& state = services_.state;
     auto& inst = state.instrument;
     // A panel opened anew is at full height and edits nothing.
-    if (state.shell.ServiceEditing != 0) {
-        state.shell.ServiceEditing = 0;
-        view_.SetEditingLayout(false, state.shell.ServiceFieldIndex);
+    if (state.service.ServiceEditing != 0) {
+        state.service.ServiceEditing = 0;
+        view_.SetEditingLayout(false, state.service.ServiceFieldIndex);
     }
     inst.RxSpectrum.fill(0);
     inst.FinalSpectrum.fill(0);
@@ -157,22 +157,22 @@ void ServiceScreen::ExportSpectrum() {
 }
 
 void ServiceScreen::PanelLeft() {
-    if (services_.state.shell.ServiceEditing != 0)
-        RestoreFields(services_.state.shell.ServiceFieldIndex);
+    if (services_.state.service.ServiceEditing != 0)
+        RestoreFields(services_.state.service.ServiceFieldIndex);
 }
 
 void ServiceScreen::FieldFocused(int field) {
-    services_.state.shell.ServiceFieldIndex = int16_t(field);
-    services_.state.shell.ActiveKitField = 0;
+    services_.state.service.ServiceFieldIndex = int16_t(field);
+    services_.state.kits.ActiveKitField = 0;
     view_.FocusField(field);
 }
 
 void ServiceScreen::FieldDoubleClicked(int field) {
-    auto& shell = services_.state.shell;
-    if (shell.ServiceEditing == 0) {
+    auto& service = services_.state.service;
+    if (service.ServiceEditing == 0) {
         view_.SetEditingLayout(true, field);
         view_.SetToolbarEnabled(1);
-        shell.ServiceEditing = -1;
+        service.ServiceEditing = -1;
         return;
     }
     AcceptFields(field);
@@ -202,7 +202,7 @@ void ServiceScreen::AcceptFields(int field) {
     auto& state = services_.state;
     auto& mca = state.mca;
     view_.SetEditingLayout(false, field);
-    state.shell.ServiceEditing = 0;
+    state.service.ServiceEditing = 0;
     auto value = [this](int f) { return NumberText::LeadingNumber(view_.FieldText(f)); };
     ActiveHighVoltage() = float(value(1));
     mca.PeakRight = ToChannelField(value(2));
@@ -215,7 +215,7 @@ void ServiceScreen::AcceptFields(int field) {
 
 void ServiceScreen::RestoreFields(int field) {
     view_.SetEditingLayout(false, field);
-    services_.state.shell.ServiceEditing = 0;
+    services_.state.service.ServiceEditing = 0;
     FillFields();
     view_.SetToolbarEnabled(1);
 }
@@ -235,7 +235,7 @@ void ServiceScreen::ServiceFieldKeyPress(int field, int keyCode) {
         break;
     case KeyEnter:
         AcceptFields(field);
-        if (services_.state.shell.ServiceFieldIndex == 1) {
+        if (services_.state.service.ServiceFieldIndex == 1) {
             if (link_.SendMcaCommand(QStringLiteral("VN")))
                 ReportHighVoltageSet();
             else

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "FakeDialogs.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 
-#include "core/AppState.h"
-#include "core/Services.h"
 #include "measurement/MethodCatalogue.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,12 +28,11 @@ struct StoredResult {
     float pozadi = 0.5f;
 };
 
-// A program folder with both databases as start-up leaves them, on the program's own connections
-// (Data1, Data2); scripted dialogs, a recorded status line and virtual time (14.03.2026 09:30).
-class ArchiveFixture : public ::testing::Test {
+// The common fixture (virtual time starts at 14.03.2026 09:30) with both databases as start-up
+// leaves them, on the program's own connections (Data1, Data2).
+class ArchiveFixture : public ServicesTest {
 protected:
-    ArchiveFixture()
-        : dialogs(state.shell), services{state, clock, dialogs, status, folder.path()} {
+    ArchiveFixture() {
         state.MethodNames = MethodCatalogue::MethodNames();
         DatabaseFiles(services).StartUp(data1, data2);
     }
@@ -74,11 +69,5 @@ protected:
         return q.value(0).toInt();
     }
 
-    QTemporaryDir folder;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs;
-    RecordingStatusLine status;
-    Services services;
     Database data1, data2;
 };

@@ -1,12 +1,9 @@
 #include "RecordingPainter.h"
 
-#include "FakeDialogs.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 
 #include "archive/ResultsReport.h"
-#include "core/AppState.h"
 #include "core/NumberText.h"
-#include "core/Services.h"
 #include "measurement/MethodCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +39,9 @@ QStringList Row(const QString& kit, int method, std::array<float, 6> rates, floa
             n(rates[5])};
 }
 
-class ResultsReportTest : public ::testing::Test {
+class ResultsReportTest : public ServicesTest {
 protected:
-    ResultsReportTest() : dialogs(state.shell), services{state, clock, dialogs, status, {}} {
-        state.MethodNames = MethodCatalogue::MethodNames();
-    }
+    ResultsReportTest() { state.MethodNames = MethodCatalogue::MethodNames(); }
     void TearDown() override { EXPECT_TRUE(dialogs.allAnswered()); }
 
     bool Print(const std::vector<QStringList>& rows) {
@@ -56,11 +51,6 @@ protected:
         return ResultsReport::PrintResultsReport(services, painter, source);
     }
 
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs;
-    RecordingStatusLine status;
-    Services services;
     RecordingPainter painter;
 };
 

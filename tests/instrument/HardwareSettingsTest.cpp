@@ -1,10 +1,9 @@
 // Form_info's commands in virtual time against an MCA that answers from a script.
 
 #include "instrument/HardwareSettings.h"
-#include "FakeDialogs.h"
 #include "FakeHardwareView.h"
 #include "FakeSerialPort.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "core/TextFile.h"
@@ -22,7 +21,7 @@
 
 namespace {
 
-class HardwareSettingsTest : public ::testing::Test {
+class HardwareSettingsTest : public ServicesTest {
 protected:
     HardwareSettingsTest() {
         state.instrument.McaAddress = QStringLiteral("01");
@@ -53,18 +52,12 @@ protected:
 
     McaSettings StoredConfig() {
         McaSettings stored;
-        const auto read = TextFile::ReadLines(dir.path() + QStringLiteral("/MCA.CFG"));
+        const auto read = TextFile::ReadLines(folder.path() + QStringLiteral("/MCA.CFG"));
         EXPECT_TRUE(read.ok);
         McaConfig::ParseLines(read.lines, stored);
         return stored;
     }
 
-    QTemporaryDir dir;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, dir.path()};
     FakeLine line{clock};
     McaLink link{services, line.factory()};
     FakeHardwareView view;
@@ -268,7 +261,7 @@ TEST_F(HardwareSettingsTest, HwNastavReportsUnansweredCommandsAndWritesTheFileAn
     settings.Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(dir.path() + QStringLiteral("/MCA.CFG"));
+        QFile::remove(folder.path() + QStringLiteral("/MCA.CFG"));
         silent = c.silent;
         sent.clear();
         status.messages.clear();
@@ -289,7 +282,7 @@ TEST_F(HardwareSettingsTest, HwNastavLowersAValueAboveItsSliderOnlyAfterTheWorke
     dialogs.expectPrompt(2, QStringLiteral("VN : 1600 → 1500 [V]"));
     settings.ButtonClicked(HardwareSettings::HwSet);
     EXPECT_TRUE(sent.empty());
-    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/MCA.CFG")));
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/MCA.CFG")));
     EXPECT_FLOAT_EQ(state.mca.HighVoltage[1], 1600.0f);
     ASSERT_EQ(dialogs.seen.size(), 1u);
     EXPECT_EQ(dialogs.seen[0].promptSpec.title, QStringLiteral("HW nastav"));

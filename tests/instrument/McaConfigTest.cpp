@@ -1,7 +1,6 @@
 #include "instrument/McaConfig.h"
-#include "FakeDialogs.h"
 #include "FileSizeLimit.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "core/TextFile.h"
@@ -58,18 +57,11 @@ void expectSame(const McaSettings& a, const McaSettings& b) {
     EXPECT_EQ(a.ActiveMca, b.ActiveMca);
 }
 
-class McaConfigTest : public ::testing::Test {
+class McaConfigTest : public ServicesTest {
 protected:
     QString file() const { return services.path(McaConfig::FileName); }
     void writeFile(const QStringList& lines) { ASSERT_TRUE(TextFile::WriteLines(file(), lines)); }
     QStringList readFile() const { return TextFile::ReadLines(file()).lines; }
-
-    QTemporaryDir folder;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, folder.path()};
 };
 
 } // namespace

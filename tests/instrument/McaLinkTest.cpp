@@ -1,7 +1,6 @@
 #include "instrument/McaLink.h"
-#include "FakeDialogs.h"
 #include "FakeSerialPort.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 #include "core/AppState.h"
 #include "core/Services.h"
 
@@ -37,7 +36,7 @@ QByteArray spectrum(int first, int values) {
     return r + '\r';
 }
 
-class McaLinkTest : public ::testing::Test {
+class McaLinkTest : public ServicesTest {
 protected:
     McaLinkTest() {
         state.instrument.McaAddress = QStringLiteral("01");
@@ -45,11 +44,6 @@ protected:
         state.mca.CommSettings = McaLink::LineSettings;
     }
 
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, QStringLiteral("/nonexistent")};
     FakeLine line{clock};
     McaLink link{services, line.factory()};
 };

@@ -3,9 +3,8 @@
 #include "core/Services.h"
 #include "measurement/ResultPresentation.h"
 
-#include "FakeDialogs.h"
 #include "MeasurementFakes.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ QString u8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class MeasurementSequenceTest : public ::testing::Test {
+class MeasurementSequenceTest : public ServicesTest {
 protected:
     MeasurementSequenceTest() {
         state.shell.CurrentUserName = u8("Novák");
@@ -52,11 +51,6 @@ protected:
         EXPECT_FALSE(sequence.running());
     }
 
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, QStringLiteral("/nonexistent")};
     FakeMca mca{state, clock};
     FakeScreens screens{state};
     FakeStorage storage;

@@ -7,8 +7,7 @@
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 
-#include "FakeDialogs.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -18,7 +17,7 @@
 namespace {
 
 // A results database made by the program's own creation and upgrade, held open as Data2 is.
-class ResultStoreTest : public ::testing::Test {
+class ResultStoreTest : public ServicesTest {
 protected:
     ResultStoreTest() {
         Database data1;
@@ -86,12 +85,6 @@ protected:
         return row;
     }
 
-    QTemporaryDir folder;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, folder.path()};
     Database data2;
     ResultStore store{data2};
 };

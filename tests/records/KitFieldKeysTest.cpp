@@ -17,8 +17,8 @@ protected:
     void Fill(int field, const QString& text) {
         while (!reg.field(field).isEmpty())
             reg.KitFieldKeyPress(field, K::Back);
-        state.shell.CzechLayout = 0;
-        state.shell.CapsOn = -1;
+        state.keyboard.CzechLayout = 0;
+        state.keyboard.CapsOn = -1;
         for (QChar c : text)
             reg.KitFieldKeyPress(field, c == u' ' ? K::Space : c.toUpper().unicode());
     }
@@ -77,13 +77,13 @@ TEST_F(KitFieldKeysTest, KeyTable) {
     };
     for (const auto& c : cases) {
         Fill(c.field, c.before);
-        state.shell.ActiveKitField = int16_t(c.active);
-        state.shell.CapsOn = int16_t(c.caps);
-        state.shell.CzechLayout = int16_t(c.czech);
+        state.kits.ActiveKitField = int16_t(c.active);
+        state.keyboard.CapsOn = int16_t(c.caps);
+        state.keyboard.CzechLayout = int16_t(c.czech);
         reg.KitFieldKeyPress(c.field, c.key);
         EXPECT_EQ(reg.field(c.field), c.after)
             << "field " << c.field << " \"" << c.before.toStdString() << "\" key " << c.key;
-        EXPECT_EQ(state.shell.ActiveKitField, c.activeAfter)
+        EXPECT_EQ(state.kits.ActiveKitField, c.activeAfter)
             << "field " << c.field << " key " << c.key;
     }
 }

@@ -32,8 +32,8 @@ protected:
         ASSERT_TRUE(data1.isOpen());
         state.shell.Nuclides = {
             {1, "Tc-99m", 126, 154}, {2, "I-131", 330, 400}, {3, "Ga-67", 80, 100}};
-        state.shell.CapsOn = -1;
-        state.shell.CzechLayout = 0;
+        state.keyboard.CapsOn = -1;
+        state.keyboard.CzechLayout = 0;
     }
 
     void AddKit(int id, const QString& name, int method = 1, int nuclide = 0, float cistota = 95,

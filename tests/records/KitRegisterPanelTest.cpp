@@ -185,7 +185,7 @@ TEST_F(KitRegisterPanelTest, HardwareKeysAndCopy) {
     QApplication::sendEvent(name, &czech);
     QTest::keyClick(name, Qt::Key_Tab);
     EXPECT_EQ(name->text(), "MAř");
-    EXPECT_EQ(state.shell.ActiveKitField, 1);
+    EXPECT_EQ(state.kits.ActiveKitField, 1);
     QTest::keyClicks(panel->field(3), "x7");
     EXPECT_EQ(panel->field(3)->text(), "07");
     Press(Command::KitSave);

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "FakeDialogs.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 
-#include "core/AppState.h"
-#include "core/Services.h"
 #include "records/Database.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +16,10 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-// A program folder of its own, scripted dialogs, a recorded status line and virtual time.
-class RecordsFixture : public ::testing::Test {
+// The common fixture; every dialog a records test expects must have come.
+class RecordsFixture : public ServicesTest {
 protected:
-    RecordsFixture()
-        : dialogs(state.shell), services{state, clock, dialogs, status, folder.path()} {}
-
     void TearDown() override { EXPECT_TRUE(dialogs.allAnswered()); }
-
-    QString path(const QString& name) const { return folder.filePath(name); }
-
-    static QByteArray ReadAll(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static void WriteAll(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
 
     // Runs a statement on a database file, outside the program's own classes.
     static void Sql(const QString& file, const QStringList& statements) {
@@ -52,11 +33,4 @@ protected:
         for (const QString& statement : statements)
             ASSERT_TRUE(db.exec(statement, &error)) << error.toStdString();
     }
-
-    QTemporaryDir folder;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs;
-    RecordingStatusLine status;
-    Services services;
 };

@@ -91,7 +91,7 @@ TEST(KeyboardInProgram, AKitTypedInCzechWithTheOnScreenKeys) {
 
     f.key(K::Tab); // on to the next field
 
-    EXPECT_EQ(f.app->state().shell.ActiveKitField, 1);
+    EXPECT_EQ(f.app->state().kits.ActiveKitField, 1);
     f.press(Command::KitSave); // "Ulož"
     EXPECT_FALSE(f.klav()->isVisible());
     EXPECT_EQ(f.toolbar(), 1);
@@ -128,14 +128,15 @@ TEST(KeyboardInProgram, ShownWhileEditingHiddenWhenEditingEndsWithTheToolBar) {
 
     // A service field's double click shows it with the tool bar enabled; Enter ends the entry.
     ShellState& shell = f.app->state().shell;
+    const ServiceScreenState& service = f.app->state().service;
     f.press(Command::ServiceMca);
     f.doubleClickServiceField(5);
     EXPECT_TRUE(f.klav()->isVisible());
     EXPECT_EQ(f.toolbar(), 1);
-    EXPECT_EQ(shell.ServiceEditing, -1);
+    EXPECT_EQ(service.ServiceEditing, -1);
     f.key(K::Enter);
     EXPECT_FALSE(f.klav()->isVisible());
-    EXPECT_EQ(shell.ServiceEditing, 0);
+    EXPECT_EQ(service.ServiceEditing, 0);
 
     // The tool bar's panel commands and the login hide it; the entry ends unaccepted, so the
     // keys go to the kit fields again.
@@ -157,7 +158,7 @@ TEST(KeyboardInProgram, ShownWhileEditingHiddenWhenEditingEndsWithTheToolBar) {
         f.app->hooks().RunLoginDialog = nullptr;
         EXPECT_FALSE(f.klav()->isVisible()) << Commands::Index(command);
         EXPECT_EQ(f.toolbar(), 1) << Commands::Index(command);
-        EXPECT_EQ(shell.ServiceEditing, 0) << Commands::Index(command);
+        EXPECT_EQ(service.ServiceEditing, 0) << Commands::Index(command);
         EXPECT_EQ(time->text(), stored) << Commands::Index(command);
         EXPECT_EQ(grafP->height(), fullHeight) << Commands::Index(command);
     }
@@ -165,11 +166,11 @@ TEST(KeyboardInProgram, ShownWhileEditingHiddenWhenEditingEndsWithTheToolBar) {
 
 TEST(KeyboardInProgram, KeysGoToTheEditedServiceFieldNotToTheYellowKitField) {
     ProgramFixture f;
-    ShellState& shell = f.app->state().shell;
+    const ServiceScreenState& service = f.app->state().service;
     f.press(Command::ServiceMca);
     QLineEdit* time = f.field(QStringLiteral("Text1s_5"));
     f.doubleClickServiceField(5);
-    ASSERT_EQ(shell.ServiceEditing, -1);
+    ASSERT_EQ(service.ServiceEditing, -1);
     f.window().tickClock();
     QLineEdit* kitName = f.field(QStringLiteral("Text1_0"));
     EXPECT_EQ(kitName->palette().color(QPalette::Base), QColor(255, 255, 0));

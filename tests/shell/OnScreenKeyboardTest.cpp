@@ -21,10 +21,10 @@ namespace K = OnScreenKeys;
 namespace {
 
 struct KeyboardFixture {
-    KeyboardFixture() : panel(&klav, shell, [this](int hz, int ms) { beeps.push_back({hz, ms}); }) {
+    KeyboardFixture() : panel(&klav, state, [this](int hz, int ms) { beeps.push_back({hz, ms}); }) {
         klav.setGeometry(Screen::TwipsRect(360, 4560, 10200, 3855));
-        shell.CapsOn = -1;
-        shell.CzechLayout = 0;
+        state.keyboard.CapsOn = -1;
+        state.keyboard.CzechLayout = 0;
         panel.Refresh();
         klav.show();
     }
@@ -35,7 +35,7 @@ struct KeyboardFixture {
         QTest::mouseClick(key, Qt::LeftButton);
     }
 
-    ShellState shell;
+    AppState state;
     QFrame klav;
     std::vector<std::pair<int, int>> beeps;
     KeyboardPanel panel;
@@ -119,8 +119,8 @@ TEST(OnScreenKeyboard, EveryKeyShowsItsCaptionInTheFourStatesOfCaseAndLayout) {
     for (const auto& s : states) {
         if (s.clicked >= 0)
             f.click(s.clicked);
-        EXPECT_EQ(f.shell.CapsOn, s.capsOn);
-        EXPECT_EQ(f.shell.CzechLayout, s.czechLayout);
+        EXPECT_EQ(f.state.keyboard.CapsOn, s.capsOn);
+        EXPECT_EQ(f.state.keyboard.CzechLayout, s.czechLayout);
         EXPECT_EQ(f.panel.key(K::Caps)->isChecked(), s.capsOn != 0);
         EXPECT_EQ(f.panel.key(K::Lang)->isChecked(), s.czechLayout != 0);
         for (const auto& row : table) {
@@ -177,23 +177,23 @@ TEST(OnScreenKeyboard, KeysLieInTheirRowsInOrderInsideThePanel) {
 }
 
 TEST(OnScreenKeyboard, AKeyGoesToTheServiceFieldWhileOneIsEditedOtherwiseToTheKitField) {
-    ShellState shell;
+    AppState state;
     std::vector<std::pair<int, int>> beeps;
-    OnScreenKeyboard keyboard(shell, [&](int hz, int ms) { beeps.push_back({hz, ms}); });
+    OnScreenKeyboard keyboard(state, [&](int hz, int ms) { beeps.push_back({hz, ms}); });
     std::vector<std::pair<int, int>> service, kit;
     keyboard.setServiceFieldHandler([&](int field, int key) { service.push_back({field, key}); });
     keyboard.setKitFieldHandler([&](int field, int key) { kit.push_back({field, key}); });
 
     // A service field is edited while the kit field 2 is the yellow one.
-    shell.ServiceEditing = -1;
-    shell.ServiceFieldIndex = 3;
-    shell.ActiveKitField = 2;
+    state.service.ServiceEditing = -1;
+    state.service.ServiceFieldIndex = 3;
+    state.kits.ActiveKitField = 2;
     keyboard.KeyPress('5');
     keyboard.KeyPress(K::Enter);
     EXPECT_EQ(service, (std::vector<std::pair<int, int>>{{3, '5'}, {3, K::Enter}}));
     EXPECT_TRUE(kit.empty());
 
-    shell.ServiceEditing = 0;
+    state.service.ServiceEditing = 0;
     keyboard.KeyPress('A');
     keyboard.KeyPress(K::Caps); // the toggles send nothing
     keyboard.KeyPress(K::Lang);

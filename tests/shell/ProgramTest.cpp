@@ -29,7 +29,7 @@ TEST(Program, DemonstrationBuildStartsWithEverySubsystemInPlace) {
     EXPECT_NE(s.instrument.McaConnected,
               0); // the demonstration build counts every command as answered
     for (const char* file : {"kit.mdb", "Results.mdb", "MCA.CFG", "SPEKTRA"})
-        EXPECT_TRUE(QFileInfo::exists(f.dir.path() + u'/' + QLatin1String(file))) << file;
+        EXPECT_TRUE(QFileInfo::exists(f.folder.path() + u'/' + QLatin1String(file))) << file;
 
     MainWindow& w = f.app->mainWindow();
     EXPECT_NE(w.findChild<QTableView*>(QStringLiteral("Grid")), nullptr);

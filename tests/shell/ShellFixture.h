@@ -1,15 +1,13 @@
 #pragma once
 
 #include "FakeDialogs.h"
+#include "TestServices.h"
 #include "VirtualClock.h"
 
 #include "app/Subsystems.h"
 #include "core/TextFile.h"
 #include "shell/SystemPower.h"
 #include "shell/ui/Application.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -25,16 +23,17 @@ struct RecordingPower final : SystemPower {
     bool refuse = false;
 };
 
-// An application in a temporary program folder, with virtual time and scripted dialogs. The end
+// An application in a temporary program folder, with virtual time and scripted dialogs. The
+// application owns its state, clock and dialogs; the fixture keeps pointers to the fakes. The end
 // of the program and the power-off are only counted.
-struct ShellFixture {
+struct ShellFixture : TestFolder {
     // With the subsystems: the whole program (instrument link, databases, screens). `adjust`
     // changes the options before the application is built (a real clock, other ports).
     explicit ShellFixture(int demoMode = 1, bool withSubsystems = false,
                           const std::function<void(Application::Options&)>& adjust = {}) {
         Application::Options options;
         options.demoMode = demoMode;
-        options.programFolder = dir.path();
+        options.programFolder = folder.path();
         auto virtualClock = std::make_unique<VirtualClock>();
         clock = virtualClock.get();
         options.clock = std::move(virtualClock);
@@ -64,18 +63,8 @@ struct ShellFixture {
         app->hooks().Beep = [this](int hz, int ms) { beeps.push_back({hz, ms}); };
     }
 
-    QString path(const QString& name) const { return dir.path() + u'/' + name; }
     // The whole program's subsystems (built with withSubsystems).
     Subsystems& subsystems() { return dynamic_cast<Subsystems&>(*app->subsystems()); }
-
-    // Writes a Windows-1250 file with the given line end.
-    void writeFile(const QString& name, const QStringList& lines,
-                   const QByteArray& eol = "\r\n") const {
-        QFile file(path(name));
-        file.open(QIODevice::WriteOnly);
-        for (const QString& line : lines)
-            file.write(TextFile::Encode(line) + eol);
-    }
 
     void writeUsers(const QStringList& namesAndRights) const {
         QStringList lines{QStringLiteral("Uživatelé")};
@@ -98,7 +87,6 @@ struct ShellFixture {
         app->hooks().RunLoginDialog = nullptr;
     }
 
-    QTemporaryDir dir;
     VirtualClock* clock = nullptr; // null when `adjust` gave another clock
     FakeDialogs* dialogs = nullptr;
     RecordingPower* power = nullptr;

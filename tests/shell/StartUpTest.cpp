@@ -160,7 +160,7 @@ TEST(MainWindowClock, ShowsDateAndTimeAndPaintsTheActiveKitField) {
     for (auto& field : fields)
         field = new QLineEdit(&w);
     w.setKitFields(fields);
-    f.app->state().shell.ActiveKitField = 2;
+    f.app->state().kits.ActiveKitField = 2;
     f.clock->waitSeconds(1.0);
     EXPECT_EQ(w.clockLabel()->text(), QStringLiteral("14.03.2026 09:30:01"));
     EXPECT_EQ(fields[2]->palette().color(QPalette::Base), QColor(255, 255, 0));

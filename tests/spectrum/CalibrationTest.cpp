@@ -273,7 +273,7 @@ TEST_F(CalibrationTest, OutcomesWithTheirTexts) {
             EXPECT_FLOAT_EQ(state.mca.Gain[1], 1.0f);
         }
         // Read back, not written: the file follows with the next write.
-        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/MCA.CFG")));
+        EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/MCA.CFG")));
 
         // Polled once a second until the MCA reported "0" after its 5 s.
         const std::vector<double> polls = mcaScript.gszTimes();

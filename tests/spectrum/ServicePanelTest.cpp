@@ -20,7 +20,7 @@
 
 // The service panel on the real main window: the buttons reach it through the dispatcher, the
 // fields take hardware keys, and a control measurement in the demonstration build draws.
-class ServicePanelTest : public ::testing::Test {
+class ServicePanelTest : public ServicesTest {
 protected:
     ServicePanelTest() {
         state.shell.Users.push_back({QStringLiteral("Technik"), QStringLiteral("1111")});
@@ -49,12 +49,6 @@ protected:
         return widget;
     }
 
-    QTemporaryDir dir;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, dir.path()};
     FakeLine line{clock};
     McaModel mca{line, clock};
     McaLink link{services, line.factory()};
@@ -114,7 +108,7 @@ TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     hv->setFocus();
-    EXPECT_EQ(state.shell.ServiceFieldIndex, 1);
+    EXPECT_EQ(state.service.ServiceFieldIndex, 1);
     QTest::mouseDClick(hv, Qt::LeftButton);
     EXPECT_EQ(window->panel(MainWindow::Panel::Graf_P)->height(), 226);
     EXPECT_TRUE(window->panel(MainWindow::Panel::klav)->isVisible());
@@ -134,7 +128,7 @@ TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
 TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum) {
     state.shell.DemoMode = 1;
     {
-        QFile file(dir.path() + QStringLiteral("/test.spk"));
+        QFile file(path(QStringLiteral("test.spk")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QDataStream out(&file);
         out.setByteOrder(QDataStream::LittleEndian);
@@ -241,7 +235,7 @@ TEST_F(ServicePanelTest, InfoHwOpensFormInfoOnTopAndNotModal) {
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1_5")), Qt::LeftButton);
     EXPECT_EQ(mca.texts().back(), QStringLiteral("SN;HV=1520;MI=10;ZES=500;LLD=0;ULD=1023"));
     EXPECT_EQ(Find<QLineEdit>(QStringLiteral("Text1s_1"))->text(), QStringLiteral("760"));
-    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/MCA.CFG")));
+    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/MCA.CFG")));
 
     QPointer<QDialog> guard(form);
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Command1_0")), Qt::LeftButton);

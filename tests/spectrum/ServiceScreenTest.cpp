@@ -75,7 +75,7 @@ TEST_F(ServiceScreenTest, HighVoltageTypedAndEnteredIsStoredAndSent) {
     EXPECT_EQ(dialogs.seen.back().icon, MessageIcon::Warning);
     EXPECT_FLOAT_EQ(state.mca.HighVoltage[1], 800.0f);
     EXPECT_EQ(mca.texts().back(), QStringLiteral("SN;HV=1600"));
-    EXPECT_FLOAT_EQ(StoredConfig(dir.path()).HighVoltage[1], 800.0f);
+    EXPECT_FLOAT_EQ(StoredConfig(folder.path()).HighVoltage[1], 800.0f);
     EXPECT_EQ(view.focused, 1);
 }
 
@@ -87,7 +87,7 @@ TEST_F(ServiceScreenTest, HighVoltageUnansweredIsStillStored) {
     Type(screen, 1, {Back, Back, Back, '9', '0', '0', Enter});
     EXPECT_TRUE(dialogs.allAnswered());
     EXPECT_EQ(dialogs.seen.back().icon, MessageIcon::Error);
-    EXPECT_FLOAT_EQ(StoredConfig(dir.path()).HighVoltage[1], 900.0f);
+    EXPECT_FLOAT_EQ(StoredConfig(folder.path()).HighVoltage[1], 900.0f);
 }
 
 TEST_F(ServiceScreenTest, KeysBuildTheFieldText) {
@@ -107,7 +107,7 @@ TEST_F(ServiceScreenTest, KeysBuildTheFieldText) {
         EXPECT_EQ(view.fields[size_t(c.field)], QString::fromUtf8(c.text)) << c.field;
     }
     EXPECT_TRUE(mca.received.empty());
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/MCA.CFG")));
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/MCA.CFG")));
 }
 
 TEST_F(ServiceScreenTest, DigitKeysAppendTheOnScreenKeyCaption) {
@@ -123,16 +123,16 @@ TEST_F(ServiceScreenTest, EscapeRestoresTheStoredValuesAndWritesNothing) {
     screen.FieldDoubleClicked(3);
     EXPECT_TRUE(view.editing);
     EXPECT_EQ(view.yellowField, 3);
-    EXPECT_EQ(state.shell.ServiceEditing, -1);
+    EXPECT_EQ(state.service.ServiceEditing, -1);
     Type(screen, 3, {Back, '9'});
     Type(screen, 5, {'7'});
     Type(screen, 3, {Esc});
     EXPECT_FALSE(view.editing);
-    EXPECT_EQ(state.shell.ServiceEditing, 0);
+    EXPECT_EQ(state.service.ServiceEditing, 0);
     EXPECT_EQ(view.fields[3], QStringLiteral("512"));
     EXPECT_EQ(view.fields[5], QStringLiteral("10"));
     EXPECT_EQ(state.mca.PeakCentre, 512);
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/MCA.CFG")));
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/MCA.CFG")));
     EXPECT_TRUE(mca.received.empty());
 }
 
@@ -147,7 +147,7 @@ TEST_F(ServiceScreenTest, AcceptedFieldsAreReadByTheirLeadingNumber) {
     EXPECT_EQ(state.mca.PeakRight, 600);
     EXPECT_EQ(state.mca.PeakLeft, 12);
     EXPECT_EQ(state.mca.CountTime, 99999);
-    const McaSettings stored = StoredConfig(dir.path());
+    const McaSettings stored = StoredConfig(folder.path());
     EXPECT_EQ(stored.PeakCentre, 0);
     EXPECT_EQ(stored.CountTime, 99999);
     EXPECT_TRUE(mca.received.empty()); // only the high-voltage field talks to the MCA
@@ -177,7 +177,7 @@ TEST_F(ServiceScreenTest, StartTakesTheCountingTimeFromItsField) {
     screen.Start();
     EXPECT_EQ(state.mca.CountTime, 2);
     EXPECT_EQ(mca.texts().front(), QStringLiteral("CST;0;2"));
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/MCA.CFG"))); // not saved here
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/MCA.CFG"))); // not saved here
 }
 
 TEST_F(ServiceScreenTest, InfoHwLogsTheThreeExchanges) {
@@ -200,7 +200,7 @@ TEST_F(ServiceScreenTest, InfoHwWithSilentMcaDoesNothing) {
 TEST_F(ServiceScreenTest, ExportWritesTheFinalSpectrumAndNamesTheFile) {
     state.mca.CountTime = 2;
     screen.acquisition().RunAcquisition();
-    QDir(dir.path()).rmdir(QStringLiteral("SPEKTRA")); // gone: made again
+    QDir(folder.path()).rmdir(QStringLiteral("SPEKTRA")); // gone: made again
     const QDateTime when = clock.now();
     const QString name = SpectrumExport::FileName(when);
     dialogs.expectPrompt(1, QStringLiteral("...\\SPEKTRA\\") + name);
@@ -210,7 +210,7 @@ TEST_F(ServiceScreenTest, ExportWritesTheFinalSpectrumAndNamesTheFile) {
     EXPECT_TRUE(dialogs.allAnswered());
     EXPECT_EQ(dialogs.seen.back().promptSpec.title, QStringLiteral("Uložení spektra"));
     EXPECT_FALSE(dialogs.seen.back().promptSpec.button2Visible);
-    QFile file(dir.path() + QStringLiteral("/SPEKTRA/") + name);
+    QFile file(folder.path() + QStringLiteral("/SPEKTRA/") + name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\"T Real\";\"2\"\r\n\"T Live\";\"2\"\r\n\"1\";\"20\"\r\n"));
@@ -229,7 +229,7 @@ TEST_F(ServiceScreenTest, ExportInTheDemonstrationKeepsTheSimulatedSpectrum) {
     ASSERT_GT(simulated, 0);
     dialogs.expectPrompt(1, QStringLiteral("Spektrum bylo uloženo do souboru"));
     screen.ExportSpectrum();
-    QFile file(dir.path() + QStringLiteral("/SPEKTRA/") + SpectrumExport::FileName(clock.now()));
+    QFile file(folder.path() + QStringLiteral("/SPEKTRA/") + SpectrumExport::FileName(clock.now()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("\"T Real\";\"1\"\r\n\"T Live\";\"1\"\r\n"));
@@ -241,10 +241,10 @@ TEST_F(ServiceScreenTest, ExportFailuresSayWhatWentWrong) {
     mca.silentFrom = 0;
     dialogs.expectMessage(QStringLiteral("Chyba při čtení spektra !"));
     screen.ExportSpectrum();
-    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/SPEKTRA")).exists());
+    EXPECT_FALSE(QDir(folder.path() + QStringLiteral("/SPEKTRA")).exists());
 
     mca.silentFrom = std::numeric_limits<double>::infinity();
-    QFile blocker(dir.path() + QStringLiteral("/SPEKTRA"));
+    QFile blocker(folder.path() + QStringLiteral("/SPEKTRA"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     dialogs.expectMessage(QStringLiteral("Spektrum se nepodařilo uložit do souboru"));

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "../instrument/FakeSerialPort.h"
-#include "FakeDialogs.h"
 #include "SpectrumTestSupport.h"
-#include "VirtualClock.h"
+#include "TestServices.h"
 
-#include "core/AppState.h"
-#include "core/Services.h"
 #include "instrument/McaLink.h"
 #include "spectrum/ServiceScreen.h"
 #include "spectrum/ServiceView.h"
@@ -14,7 +11,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -164,9 +160,8 @@ private:
     AppState& state_;
 };
 
-// A program folder, the state, virtual time, scripted dialogs, the in-memory MCA and the service
-// commands over them.
-class ServiceFixture : public ::testing::Test {
+// The common fixture with the in-memory MCA and the service commands over them.
+class ServiceFixture : public ServicesTest {
 protected:
     ServiceFixture() {
         state.instrument.McaAddress = QStringLiteral("01");
@@ -183,7 +178,7 @@ protected:
     }
 
     void WriteTestSpk(int32_t perChannel) {
-        QFile file(dir.path() + QStringLiteral("/test.spk"));
+        QFile file(path(QStringLiteral("test.spk")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QDataStream out(&file);
         out.setByteOrder(QDataStream::LittleEndian);
@@ -192,12 +187,6 @@ protected:
             out << qint32(perChannel);
     }
 
-    QTemporaryDir dir;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, dir.path()};
     FakeLine line{clock};
     McaModel mca{line, clock};
     McaLink link{services, line.factory()};

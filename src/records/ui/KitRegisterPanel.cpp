@@ -307,7 +307,7 @@ void KitRegisterPanel::Refresh() {
 }
 
 void KitRegisterPanel::FocusActiveField() {
-    const int active = services_.state.shell.ActiveKitField;
+    const int active = services_.state.kits.ActiveKitField;
     if (active < 0 || active >= KitRegister::FieldCount)
         return;
     QLineEdit* field = fields_[size_t(active)];

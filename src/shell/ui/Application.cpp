@@ -144,8 +144,8 @@ void Application::StartUp() {
     state_.instrument.PeakWindowCounts = 0;
     state_.instrument.FinalLiveTime = 0;
     state_.mca.HighVoltage[1] = state_.mca.HighVoltage[2] = 0;
-    shell.ServiceEditing = 0;
-    shell.CapsOn = -1;
+    state_.service.ServiceEditing = 0;
+    state_.keyboard.CapsOn = -1;
 
     // 6. Method names.
     state_.MethodNames = QStringList(14, QStringLiteral("?"));
@@ -172,7 +172,7 @@ void Application::StartUp() {
     w.userNameBox()->setText(shell.CurrentUserName);
 
     // 16.
-    shell.ActiveKitField = 0;
+    state_.kits.ActiveKitField = 0;
     state_.instrument.McaState = 0;
 
     // 17-20. Instrument configuration, normalised and written back.
@@ -307,7 +307,7 @@ void Application::Login() {
         w.SetToolbarEnabled(1);
         w.panel(MainWindow::Panel::Hlavni)->show();
         text2->setReadOnly(true);
-        shell.ActiveKitField = 0;
+        state_.kits.ActiveKitField = 0;
     };
     if (loginOpen_) {
         finish();

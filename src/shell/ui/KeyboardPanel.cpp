@@ -18,8 +18,8 @@ const char* ToggleDownStyle =
 
 } // namespace
 
-KeyboardPanel::KeyboardPanel(QFrame* klav, ShellState& shell, OnScreenKeyboard::Beeper beep)
-    : QObject(klav), klav_(klav), keyboard_(shell, std::move(beep)) {
+KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Beeper beep)
+    : QObject(klav), klav_(klav), keyboard_(state, std::move(beep)) {
     for (const OnScreenKeyboard::Key& k : OnScreenKeyboard::Keys()) {
         QPushButton* button = Buttons::Make(klav_, QStringLiteral("lvButtons_H2_%1").arg(k.code),
                                             QString(), TwipsRect(k.left, k.top, k.width, k.height));

@@ -17,7 +17,7 @@ struct ShellState;
 class KeyboardPanel final : public QObject {
     Q_OBJECT
 public:
-    KeyboardPanel(QFrame* klav, ShellState& shell, OnScreenKeyboard::Beeper beep);
+    KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Beeper beep);
     ~KeyboardPanel() override;
 
     OnScreenKeyboard& keyboard() { return keyboard_; }

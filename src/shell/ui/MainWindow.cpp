@@ -323,7 +323,7 @@ void MainWindow::tickClock() {
         QLineEdit* field = kitFields_[i];
         if (!field)
             continue;
-        const bool active = int(i) == state_.shell.ActiveKitField;
+        const bool active = int(i) == state_.kits.ActiveKitField;
         Screen::SetBackground(field, active ? QColor(255, 255, 0) : QColor(255, 255, 255));
     }
 }
