@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [name, entry] : parsed.entries) {
         FUZZ_CHECK(!name.isEmpty());
         const auto costs = PinStore::HashCosts(entry.hash);
-        FUZZ_CHECK(costs && costs->opsLimit <= PinStore::MaxOpsLimit &&
-                   costs->memoryKiB <= PinStore::MaxMemoryKiB);
+        FUZZ_CHECK(costs && PinStore::CostsAccepted(costs->opsLimit, costs->memoryKiB));
         FUZZ_CHECK(entry.failures >= 0 && entry.lockedUntil >= 0);
         FUZZ_CHECK(PinStore::WaitSeconds(entry.failures) <= PinStore::LongestWaitSeconds);
     }

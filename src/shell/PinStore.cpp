@@ -97,6 +97,11 @@ std::optional<PinStore::Costs> PinStore::HashCosts(const QByteArray& hash) {
     return Costs{*ops, *memory};
 }
 
+bool PinStore::CostsAccepted(unsigned long long opsLimit, unsigned long long memoryKiB) {
+    return opsLimit >= 1 && opsLimit <= MaxOpsLimit && memoryKiB >= 8 &&
+           memoryKiB <= MaxMemoryKiB && opsLimit * memoryKiB <= MaxWork;
+}
+
 PinStore::Parsed PinStore::Parse(const QByteArray& content) {
     Parsed parsed;
     if (content.trimmed().isEmpty() || content.size() > MaxFileSize) {
@@ -127,8 +132,7 @@ PinStore::Parsed PinStore::Parse(const QByteArray& content) {
         }
         // A hash whose costs lie outside the bounds would stall the screen or was not written
         // by this program: the entry is not used.
-        whole = whole && costs->opsLimit >= 1 && costs->opsLimit <= MaxOpsLimit &&
-                costs->memoryKiB >= 8 && costs->memoryKiB <= MaxMemoryKiB;
+        whole = whole && CostsAccepted(costs->opsLimit, costs->memoryKiB);
         if (!whole) {
             parsed.damaged = true;
             continue;

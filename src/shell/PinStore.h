@@ -22,10 +22,13 @@ public:
     enum class Strength { Interactive, Fast }; // Fast: for tests only
     enum class FileState { Missing, Sound, Damaged };
 
-    // Argon2id costs a stored hash may carry: enough for any hash this program wrote, few enough
-    // that a check never stalls the screen (memory in KiB).
+    // Argon2id costs a stored hash may carry: any hash this program writes, nothing that costs
+    // more to check than today's (passes x KiB), so that a check never stalls the screen.
     static constexpr unsigned long long MaxOpsLimit = 4;
-    static constexpr unsigned long long MaxMemoryKiB = 128 * 1024;
+    static constexpr unsigned long long MaxMemoryKiB = 64 * 1024;
+    static constexpr unsigned long long MaxWork = 2 * 64 * 1024;
+    // Whether a stored hash's costs lie within those bounds.
+    static bool CostsAccepted(unsigned long long opsLimit, unsigned long long memoryKiB);
     // Five wrong PINs in a row: 30 s before the next try, doubled with every further miss, up to
     // an hour.
     static constexpr int FreeAttempts = 5;

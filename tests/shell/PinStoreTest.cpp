@@ -235,11 +235,20 @@ TEST_F(PinStoreTest, HostileCostHashIsRefusedWithoutComputingIt) {
         EXPECT_EQ(pins.tryPin(QStringLiteral("Novák"), QStringLiteral("123456")).outcome,
                   Outcome::NoPin);
     }
-    EXPECT_TRUE(PinStore::HashCosts("$argon2id$v=19$m=131072,t=4,p=1$"
-                                    "c2FsdHNhbHRzYWx0c2FsdA$"
-                                    "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g"));
-    EXPECT_FALSE(PinStore::HashCosts("$argon2i$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
-                                     "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g"));
+    const QByteArray saltAndHash =
+        "$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g";
+    const auto costs = PinStore::HashCosts("$argon2id$v=19$m=65536,t=2,p=1" + saltAndHash);
+    ASSERT_TRUE(costs);
+    EXPECT_EQ(costs->opsLimit, 2u);
+    EXPECT_EQ(costs->memoryKiB, 65536u);
+    EXPECT_FALSE(PinStore::HashCosts("$argon2i$v=19$m=8,t=1,p=1" + saltAndHash));
+    EXPECT_FALSE(PinStore::HashCosts("$argon2id$v=19$m=8,t=1,p=1" + saltAndHash.chopped(1)));
+    // Today's cost is the most a stored hash may ask for.
+    EXPECT_TRUE(PinStore::CostsAccepted(2, 65536));
+    EXPECT_TRUE(PinStore::CostsAccepted(4, 32768));
+    EXPECT_FALSE(PinStore::CostsAccepted(4, 65536));
+    EXPECT_FALSE(PinStore::CostsAccepted(1, 131072));
+    EXPECT_FALSE(PinStore::CostsAccepted(5, 8));
 }
 
 // A hash made with lower costs than today's is made anew at the next right PIN, and only then.
