@@ -267,7 +267,7 @@ TEST(Login, DamagedPinFileAndWrongPinsInARow) {
             ASSERT_NE(dialog, nullptr);
             drive(dialog);
         });
-        w.commandButton(18)->click();
+        w.commandButton(Command::Login)->click();
     };
     auto type = [](LoginDialog* d, const char* digits) {
         for (const char* c = digits; *c; ++c)
