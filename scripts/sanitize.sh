@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/
-# (with the fuzz targets, whose coverage the same build carries) and runs every test there. Any
-# report of either sanitizer, a leak included, fails the test that caused it.
+# (the benchmarks, and the fuzz targets whose coverage the same build carries) and runs every
+# test there. Any report of either sanitizer, a leak included, fails the test that caused it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 start=$(date +%s)
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DTAVORIN_SANITIZE=ON -DTAVORIN_FUZZ=ON -DTAVORIN_BENCH=OFF >/dev/null
+    -DTAVORIN_SANITIZE=ON -DTAVORIN_FUZZ=ON >/dev/null
 cmake --build build-asan -j"$(nproc)"
 built=$(date +%s)
 source scripts/sanitizer-env.sh
