@@ -135,6 +135,10 @@ PinStore::Parsed PinStore::Parse(const QByteArray& content) {
         whole = whole && CostsAccepted(costs->opsLimit, costs->memoryKiB);
         if (!whole) {
             parsed.damaged = true;
+            if (name) { // a user with a damaged line has no trusted one
+                doubled.insert(*name);
+                parsed.entries.erase(*name);
+            }
             continue;
         }
         if (doubled.count(*name) || parsed.entries.count(*name)) {

@@ -108,6 +108,8 @@ TEST_F(PinStoreTest, DamagedFileOpensNoAccount) {
         {"empty file", QByteArray(), false},
         {"blank lines only", QByteArray("\r\n\n  \n"), false},
         {"one user twice", first + second + '\n' + second + '\n', true},
+        {"a whole and a damaged line for one user",
+         first + second + '\n' + second.left(second.size() - 10) + '\n', true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
