@@ -8,6 +8,7 @@ packages=(
     libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libsodium-dev
     libsqlite3-dev sqlite3
     fonts-dejavu-core fonts-dejavu-extra poppler-utils libxcb1-dev clang-format
+    clang libclang-rt-14-dev llvm
     ${TAVORIN_EXTRA_PACKAGES:-}
 )
 

@@ -84,5 +84,5 @@ private:
     int painted_ = 0;
     mutable std::unordered_map<int, Block> blocks_;
     mutable std::list<int> recent_; // block indexes, most recent first
-    const Block empty_;
+    const Block empty_{};
 };

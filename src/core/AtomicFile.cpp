@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -65,8 +68,29 @@ bool AtomicFile::write(const QByteArray& bytes) {
 }
 
 void AtomicFile::setPermissions(QFileDevice::Permissions permissions) {
-    if (!failed_ && file_.isOpen() && !file_.setPermissions(permissions))
+    if (failed_ || !file_.isOpen())
+        return;
+    if (!file_.setPermissions(permissions)) {
         fail(file_.errorString());
+        return;
+    }
+    // Checked on the new file itself: it must not carry a right that was not asked for when it
+    // takes the old file's name.
+    mode_t allowed = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH},
+        {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [permission, bit] : bits)
+        if (permissions.testFlag(permission))
+            allowed |= bit;
+    struct stat status {};
+    if (::fstat(file_.handle(), &status) != 0)
+        fail(SystemReason());
+    else if ((status.st_mode & 0777 & ~allowed) != 0)
+        fail(QStringLiteral("oprávnění souboru nelze omezit"));
 }
 
 bool AtomicFile::commit() {

@@ -23,7 +23,8 @@ public:
     bool open();
     // False once any write has failed; later writes are then ignored.
     bool write(const QByteArray& bytes);
-    // Only the new file's permissions (for instance owner-only for secrets).
+    // Only the new file's permissions (for instance owner-only for secrets), set and checked
+    // before it takes the old file's name; a failure fails the commit.
     void setPermissions(QFileDevice::Permissions permissions);
     // Flushes, syncs, renames, syncs the folder. False (and the old file kept) on any failure.
     bool commit();

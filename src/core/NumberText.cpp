@@ -1,7 +1,9 @@
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace NumberText {
@@ -10,6 +12,37 @@ namespace {
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// For a number text that does not fit a double: whether it is too large (rather than too small).
+// Its decimal magnitude is the count of whole digits after leading zeros (or minus the zeros after
+// the point before the first significant digit), plus the exponent.
+bool overflows(const std::string& number) {
+    size_t i = (number[0] == '+' || number[0] == '-') ? 1 : 0;
+    long long magnitude = 0;
+    bool significant = false;
+    for (; i < number.size() && number[i] != '.' && number[i] != 'e'; ++i) {
+        if (number[i] != '0')
+            significant = true;
+        if (significant)
+            ++magnitude;
+    }
+    if (!significant && i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && number[i] == '0'; ++i)
+            --magnitude;
+    }
+    const size_t e = number.find('e');
+    if (e != std::string::npos) {
+        size_t j = e + 1;
+        const bool negative = j < number.size() && number[j] == '-';
+        if (j < number.size() && (number[j] == '-' || number[j] == '+'))
+            ++j;
+        long long exponent = 0;
+        for (; j < number.size(); ++j)
+            exponent = std::min<long long>(exponent * 10 + (number[j] - '0'), 1'000'000'000);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude > 0;
 }
 
 // One pass over the text, the way the old BASIC Val() reads it: blanks are skipped anywhere,
@@ -66,10 +99,13 @@ double leadingValue(const QString& text, bool commaIsPoint) {
         if (expDigits)
             number += exponent;
     }
+    // from_chars takes no plus sign.
+    const char* begin = number.data() + (number[0] == '+' ? 1 : 0);
     double value = 0.0;
-    std::from_chars(number.data(), number.data() + number.size(), value);
-    if (number[0] == '+') // from_chars does not take a plus sign
-        std::from_chars(number.data() + 1, number.data() + number.size(), value);
+    if (std::from_chars(begin, number.data() + number.size(), value).ec ==
+        std::errc::result_out_of_range)
+        value = std::copysign(overflows(number) ? std::numeric_limits<double>::max() : 0.0,
+                              number[0] == '-' ? -1.0 : 1.0);
     return value;
 }
 
@@ -82,8 +118,20 @@ QString withSeparator(QString text, const QLocale& locale) {
 
 } // namespace
 
+float ToSingle(double value) {
+    if (std::isnan(value))
+        return 0.0f;
+    constexpr double largest = std::numeric_limits<float>::max();
+    return float(std::clamp(value, -largest, largest));
+}
+
 float DecimalTextToNumber(const QString& text) {
-    return float(leadingValue(text, true));
+    // A number beyond the range of a single stays finite: the largest single of its sign.
+    return ToSingle(leadingValue(text, true));
+}
+
+double DecimalTextToDouble(const QString& text) {
+    return leadingValue(text, true);
 }
 
 double LeadingNumber(const QString& text) {

@@ -7,11 +7,18 @@
 namespace NumberText {
 
 // Value of the leading number of the text; a comma counts as the decimal point, blanks anywhere
-// are skipped, 0 when the text does not start with a number ("1 000,5" gives 1000.5).
+// are skipped, 0 when the text does not start with a number ("1 000,5" gives 1000.5). Always
+// finite: a number too large for a single gives the largest single of its sign.
 float DecimalTextToNumber(const QString& text);
+
+// Same reading as a double (finite: the largest double of its sign when too large).
+double DecimalTextToDouble(const QString& text);
 
 // Same reading, as a double, with "." as the only decimal point (the MCA line, NUKLIDY.DAT codes).
 double LeadingNumber(const QString& text);
+
+// A double as a single, held within the single's finite range (nan gives 0).
+float ToSingle(double value);
 
 // Rounds half to even, as the integer conversions of the stored files do.
 int RoundHalfEven(double value);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace McaConfig {
 
@@ -23,13 +24,14 @@ QString decimalLine(float value, const QLocale& locale) {
     return numberLine(NumberText::PlainDecimal(value, locale), value < 0);
 }
 
-template <typename Int> Int integerValue(const QString& line) {
-    const int rounded = NumberText::RoundHalfEven(double(NumberText::DecimalTextToNumber(line)));
-    return Int(
-        std::clamp<int>(rounded, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()));
+template <typename Int>
+Int integerValue(const QString& line, Range range = {double(std::numeric_limits<Int>::min()),
+                                                     double(std::numeric_limits<Int>::max())}) {
+    const int rounded = NumberText::RoundHalfEven(NumberText::DecimalTextToDouble(line));
+    return Int(std::clamp<int>(rounded, int(range.low), int(range.high)));
 }
-float decimalValue(const QString& line) {
-    return NumberText::DecimalTextToNumber(line);
+float decimalValue(const QString& line, Range range) {
+    return float(std::clamp(double(NumberText::DecimalTextToNumber(line)), range.low, range.high));
 }
 
 } // namespace
@@ -62,10 +64,10 @@ bool ParseLines(const QStringList& lines, McaSettings& mca) {
     // The next line, or nothing when the file has ended.
     auto take = [&]() -> const QString* { return next < lines.size() ? &lines[next++] : nullptr; };
     auto skipHeader = [&] { return take() != nullptr; };
-    auto readInt16 = [&](int16_t& target) {
+    auto readInt16 = [&](int16_t& target, std::optional<Range> range = std::nullopt) {
         const QString* line = take();
         if (line)
-            target = integerValue<int16_t>(*line);
+            target = range ? integerValue<int16_t>(*line, *range) : integerValue<int16_t>(*line);
         return line != nullptr;
     };
     auto readInt32 = [&](int32_t& target) {
@@ -74,10 +76,10 @@ bool ParseLines(const QStringList& lines, McaSettings& mca) {
             target = integerValue<int32_t>(*line);
         return line != nullptr;
     };
-    auto readDecimal = [&](float& target) {
+    auto readDecimal = [&](float& target, Range range) {
         const QString* line = take();
         if (line)
-            target = decimalValue(*line);
+            target = decimalValue(*line, range);
         return line != nullptr;
     };
 
@@ -95,10 +97,12 @@ bool ParseLines(const QStringList& lines, McaSettings& mca) {
         !skipHeader() || !readInt32(mca.BackgroundTime) || !skipHeader() || !readInt16(mca.Fwhm))
         return false;
     for (size_t n = 1; n <= 2; ++n) {
-        if (!skipHeader() || !readDecimal(mca.HighVoltage[n]) || !skipHeader() ||
-            !readDecimal(mca.Gain[n]) || !skipHeader() || !readDecimal(mca.MinCurrent[n]) ||
-            !skipHeader() || !readInt16(mca.LldThreshold[n]) || !skipHeader() ||
-            !readInt16(mca.UldThreshold[n]) || !skipHeader() || !readInt16(mca.InputR50[n]))
+        if (!skipHeader() || !readDecimal(mca.HighVoltage[n], HighVoltageRange) || !skipHeader() ||
+            !readDecimal(mca.Gain[n], GainRange) || !skipHeader() ||
+            !readDecimal(mca.MinCurrent[n], MinCurrentRange) || !skipHeader() ||
+            !readInt16(mca.LldThreshold[n], ThresholdRange) || !skipHeader() ||
+            !readInt16(mca.UldThreshold[n], ThresholdRange) || !skipHeader() ||
+            !readInt16(mca.InputR50[n], InputR50Range))
             return false;
     }
     if (!skipHeader() || !readInt16(mca.ActiveMca))

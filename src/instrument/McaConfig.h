@@ -13,12 +13,24 @@ namespace McaConfig {
 inline const QString FileName = QStringLiteral("MCA.CFG");
 constexpr int LineCount = 41;
 
+// What the hardware settings dialog can set; a value read from the file is held within it.
+struct Range {
+    double low;
+    double high;
+};
+constexpr Range HighVoltageRange{0.0, 1500.0}; // V
+constexpr Range GainRange{0.5, 100.0};
+constexpr Range MinCurrentRange{0.1, 500.0}; // µA
+constexpr Range ThresholdRange{0, 1023};     // channel, LLD and ULD
+constexpr Range InputR50Range{0, 1};
+
 // The 41 lines of the file. A number stands with a blank in front (a minus sign instead when
 // negative) and one blank after; decimals in their shortest form with the locale's separator.
 QStringList Lines(const McaSettings& mca, const QLocale& locale = QLocale());
 
 // Fills the settings from the lines by position, comma or point as decimal separator. Values
-// read before a missing line stay. True when all 41 lines were there.
+// read before a missing line stay. Every value is finite and within its type's range, and the
+// per-MCA settings within the ranges above. True when all 41 lines were there.
 bool ParseLines(const QStringList& lines, McaSettings& mca);
 
 } // namespace McaConfig

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace McaProtocol {
@@ -16,6 +17,8 @@ constexpr QChar Cr = u'\r';
 
 // Numbers in command texts: rounded, no sign for positive values, no separators ("#0").
 QString wholeNumber(double value) {
+    if (!std::isfinite(value))
+        value = 0; // never "inf" or "nan" on the line
     return NumberText::Format(value, QStringLiteral("#0"), QLocale::c());
 }
 
@@ -195,10 +198,10 @@ bool ParseSpectrum(const QString& reply, const QString& address, InstrumentState
             state.TotalCounts = NumberText::RoundHalfEven(lineNumber(value));
             break;
         case 5:
-            state.RealTime = float(lineNumber(value));
+            state.RealTime = NumberText::ToSingle(lineNumber(value));
             break;
         case 6:
-            state.LiveTime = float(lineNumber(value) / 1000.0);
+            state.LiveTime = NumberText::ToSingle(lineNumber(value) / 1000.0);
             break;
         default:
             break;
@@ -298,11 +301,11 @@ SettingsReply ParseSettingsReply(const QString& reply) {
     if (auto v = value(QLatin1String("ULD=")))
         s.uld = toInt16(*v);
     if (auto v = value(QLatin1String("MI=")))
-        s.minCurrent = float(*v / 100.0);
+        s.minCurrent = NumberText::ToSingle(*v / 100.0);
     if (auto v = value(QLatin1String("ZES=")))
-        s.gain = float(*v / 1000.0);
+        s.gain = NumberText::ToSingle(*v / 1000.0);
     if (auto v = value(QLatin1String("HV=")))
-        s.highVoltage = float(*v / 2.0);
+        s.highVoltage = NumberText::ToSingle(*v / 2.0);
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "records/KitRegister.h"
 
+#include "core/TextCut.h"
+
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/OnScreenKeys.h"
@@ -398,7 +400,7 @@ void KitRegister::Save() {
 
     KitRecord kit;
     kit.ID = kits_.NewRecordId;
-    kit.Nazev_Kitu = fields_[0].left(KitTable::MaxNameLength);
+    kit.Nazev_Kitu = TextCut::Left(fields_[0], KitTable::MaxNameLength);
     kit.Metoda = std::clamp(methodIndex_, 0, MethodCatalogue::MethodCount - 1);
     kit.Cistota = NumberText::DecimalTextToNumber(fields_[2]);
     kit.Necistota = NumberText::DecimalTextToNumber(fields_[3]);
@@ -581,7 +583,7 @@ void KitRegister::KeyPress(int field, int keyCode, const QString& typed) {
 
     switch (keyCode) {
     case Back:
-        text.chop(1);
+        text = TextCut::WithoutLastCharacter(text);
         break;
     case Tab:
     case Enter:

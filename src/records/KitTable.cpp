@@ -1,5 +1,6 @@
 #include "records/KitTable.h"
 
+#include "core/TextCut.h"
 #include "records/AuditTrail.h"
 #include "records/Database.h"
 
@@ -25,7 +26,8 @@ float toFloat(const QVariant& value) {
 
 void bindKit(QSqlQuery& query, const KitRecord& kit) {
     query.bindValue(QStringLiteral(":id"), kit.ID);
-    query.bindValue(QStringLiteral(":name"), kit.Nazev_Kitu.left(KitTable::MaxNameLength));
+    query.bindValue(QStringLiteral(":name"),
+                    TextCut::Left(kit.Nazev_Kitu, KitTable::MaxNameLength));
     query.bindValue(QStringLiteral(":method"), kit.Metoda);
     query.bindValue(QStringLiteral(":nuclide"), int(kit.Nuklid));
     query.bindValue(QStringLiteral(":c"), double(kit.Cistota));

@@ -19,7 +19,12 @@ UserTable ReadUserTable(const QString& path) {
                             .arg(name, file.error);
         return table;
     }
-    const QStringList& lines = file.lines;
+    return ParseUserTable(file.lines, name);
+}
+
+UserTable ParseUserTable(const QStringList& lines, const QString& name) {
+    UserTable table;
+    table.present = true;
     // Line 1 is a header; then a name line and a rights line per user.
     const int pairLines = lines.size() > 0 ? int(lines.size()) - 1 : 0;
     const int pairs = pairLines / 2;
@@ -57,7 +62,11 @@ NuclideTable ReadNuclideTable(const QString& path) {
                             .arg(name, file.error);
         return table;
     }
-    const QStringList& lines = file.lines;
+    return ParseNuclideTable(file.lines, name);
+}
+
+NuclideTable ParseNuclideTable(const QStringList& lines, const QString& name) {
+    NuclideTable table;
     const int records = int(lines.size()) / 4;
     for (int r = 0; r < records && r < ShellState::MaxNuclides; ++r) {
         NuclideRecord nuclide;

@@ -24,4 +24,8 @@ struct NuclideTable {
 UserTable ReadUserTable(const QString& path);
 NuclideTable ReadNuclideTable(const QString& path);
 
+// The same from the lines of a file that was read; fileName names it in `problem`.
+UserTable ParseUserTable(const QStringList& lines, const QString& fileName);
+NuclideTable ParseNuclideTable(const QStringList& lines, const QString& fileName);
+
 } // namespace DataTables

@@ -204,7 +204,7 @@ void ServiceScreen::AcceptFields(int field) {
     view_.SetEditingLayout(false, field);
     state.service.ServiceEditing = 0;
     auto value = [this](int f) { return NumberText::LeadingNumber(view_.FieldText(f)); };
-    ActiveHighVoltage() = float(value(1));
+    ActiveHighVoltage() = NumberText::ToSingle(value(1));
     mca.PeakRight = ToChannelField(value(2));
     mca.PeakCentre = ToChannelField(value(3));
     mca.PeakLeft = ToChannelField(value(4));

@@ -180,9 +180,11 @@ TEST_F(ResultsReportTest, EachMethodFamilyPrintsItsTestAndRequirement) {
             {118, y0 + 4.5, NumberText::Format(NumberText::DecimalTextToNumber(k.row[8]), "#0.00")},
             {247, y0 + 2, QStringLiteral("Laborant")}};
         for (const auto& [x, y, text] : common) {
-            const bool found = std::any_of(rowTexts.begin(), rowTexts.end(), [&](const auto& c) {
-                return c.x1 == x && c.y1 == y && c.text == text && c.colour == Black;
-            });
+            // Copies: clang 14 cannot capture structured bindings.
+            const bool found = std::any_of(
+                rowTexts.begin(), rowTexts.end(), [&, x = x, y = y, text = text](const auto& c) {
+                    return c.x1 == x && c.y1 == y && c.text == text && c.colour == Black;
+                });
             EXPECT_TRUE(found) << x << "," << y << " " << text.toStdString();
         }
 

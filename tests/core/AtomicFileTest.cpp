@@ -89,7 +89,7 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent)
     const char* script = R"sh(
         mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
         printf 'old config' > "$1/MCA.CFG"
-        printf 'old pins' > "$1/uzivatel.pin"
+        printf '%s\n' 'Tm92w6Fr $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g' > "$1/uzivatel.pin"
         "$2" startup "$1" > /dev/null
         dd if=/dev/zero of="$1/fill" bs=4096 2>/dev/null
         "$2" write-config "$1"; echo "config rc=$?"
@@ -114,7 +114,10 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent)
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains(QStringLiteral("MCA.CFG=old config\n")));
-    EXPECT_TRUE(out.contains(QStringLiteral("uzivatel.pin=old pins\n")));
+    // A sound PIN file (Novák's line): a damaged one would be refused before any write.
+    EXPECT_TRUE(out.contains(QStringLiteral("uzivatel.pin=Tm92w6Fr $argon2id$v=19$m=8,t=1,p=1$"
+                                            "c2FsdHNhbHRzYWx0c2FsdA$"
+                                            "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g\n")));
     EXPECT_TRUE(out.contains(QStringLiteral("config rc=1")));
     EXPECT_TRUE(out.contains(QStringLiteral("pin rc=1")));
     EXPECT_TRUE(out.contains(QStringLiteral("message: Nastala chyba při čtení souboru MCA.CFG.")));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 TEST(DecimalTextToNumber, ReadsCommaOrPointAndSkipsBlanks) {
     const struct {
         const char* text;
@@ -14,6 +17,38 @@ TEST(DecimalTextToNumber, ReadsCommaOrPointAndSkipsBlanks) {
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(NumberText::DecimalTextToNumber(QString::fromUtf8(c.text)), c.value)
             << c.text;
+}
+
+// A number too large for a single (or even a double) reads as the largest finite value of its
+// sign, one too small as 0: no reader hands inf or nan on.
+TEST(DecimalTextToNumber, OutOfRangeNumbersStayFinite) {
+    constexpr float maxSingle = std::numeric_limits<float>::max();
+    constexpr double maxDouble = std::numeric_limits<double>::max();
+    const struct {
+        const char* text;
+        float single;
+        double value; // DecimalTextToDouble
+    } cases[] = {
+        {"1e39", maxSingle, 1e39},
+        {"-1E39", -maxSingle, -1e39},
+        {"1e400", maxSingle, maxDouble},
+        {"-2,5e99999999999999999999", -maxSingle, -maxDouble},
+        {"1e-400", 0.0f, 0.0},
+        {"0,0000000000000000000000000000000000000001e-300", 0.0f, 0.0},
+        {"+1e309", maxSingle, maxDouble},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(NumberText::DecimalTextToNumber(text), c.single) << c.text;
+        EXPECT_EQ(NumberText::DecimalTextToDouble(text), c.value) << c.text;
+        EXPECT_TRUE(std::isfinite(NumberText::LeadingNumber(text))) << c.text;
+    }
+    const QString digits = QString(400, u'9');
+    EXPECT_EQ(NumberText::DecimalTextToDouble(digits), maxDouble);
+    EXPECT_EQ(NumberText::DecimalTextToDouble(QStringLiteral("0.") + QString(400, u'0') + u'7'),
+              0.0);
+    EXPECT_EQ(NumberText::ToSingle(std::numeric_limits<double>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(NumberText::ToSingle(-std::numeric_limits<double>::infinity()), -maxSingle);
 }
 
 TEST(IsLeapYear, GregorianRule) {

@@ -272,7 +272,8 @@ int WriteConfig(const QString& folder) {
 }
 
 int SetPin(const QString& folder) {
-    PinStore pins(folder + QStringLiteral("/uzivatel.pin"), PinStore::Strength::Fast);
+    const RealClock clock;
+    PinStore pins(folder + QStringLiteral("/uzivatel.pin"), clock, PinStore::Strength::Fast);
     pins.load();
     QString error;
     const bool ok = pins.setPin(QStringLiteral("Nováková"), QStringLiteral("4711"), &error);

@@ -4,9 +4,12 @@
 #include "core/AppState.h"
 #include "core/Services.h"
 #include "core/TextFile.h"
+#include "instrument/McaProtocol.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include "QtPrinters.h"
 
@@ -102,8 +105,16 @@ TEST(McaConfigLines, ValuesAreReadLikeTheWorkerTypesThem) {
         float gain;  // line 19
         int16_t lld; // line 23 (same text)
     } cases[] = {
-        {"1,5", 1.5f, 2}, {" 1.5 ", 1.5f, 2}, {"2,5", 2.5f, 2},   {"3.5", 3.5f, 4},
-        {"abc", 0.0f, 0}, {"", 0.0f, 0},      {"-7 ", -7.0f, -7}, {"99999", 99999.0f, 32767},
+        {"1,5", 1.5f, 2},
+        {" 1.5 ", 1.5f, 2},
+        {"2,5", 2.5f, 2},
+        {"3.5", 3.5f, 4},
+        {"12,25", 12.25f, 12},
+        // Held within what the hardware dialog can set: gain 0.5 ... 100, LLD 0 ... 1023.
+        {"abc", 0.5f, 0},
+        {"", 0.5f, 0},
+        {"-7 ", 0.5f, 0},
+        {"99999", 100.0f, 1023},
     };
     for (const auto& c : cases) {
         QStringList lines = McaConfig::Lines(McaSettings{}, QLocale::c());
@@ -215,4 +226,56 @@ TEST_F(McaConfigTest, AFullDiskKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(readFile(), before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{McaConfig::FileName});
+}
+
+// A number too large for its type (1e39 does not fit a single) must neither become inf, nor be
+// sent to the MCA as "HV=inf", nor be written back as " inf " (which reads as 0).
+TEST(McaConfigLines, OverRangeValuesAreHeldWithinTheirRanges) {
+    QStringList lines = McaConfig::Lines(filledSettings(), QLocale::c());
+    const QString huge = QStringLiteral(" 1e39 ");
+    for (int line : {4, 8, 14, 16, 18, 20, 22, 24, 26})
+        lines[line] = huge;              // PeakCentre, CountTime, Fwhm and every setting of MCA 1
+    lines[28] = QStringLiteral("-1E39"); // HighVoltage(2)
+    lines[30] = QStringLiteral(" 1e400 ");
+    lines[32] = QStringLiteral(" 0,000001 ");
+    McaSettings mca;
+    ASSERT_TRUE(McaConfig::ParseLines(lines, mca));
+    EXPECT_EQ(mca.PeakCentre, 32767);
+    EXPECT_EQ(mca.CountTime, 2147483647);
+    EXPECT_EQ(mca.Fwhm, 32767);
+    EXPECT_EQ(mca.HighVoltage[1], 1500.0f);
+    EXPECT_EQ(mca.Gain[1], 100.0f);
+    EXPECT_EQ(mca.MinCurrent[1], 500.0f);
+    EXPECT_EQ(mca.LldThreshold[1], 1023);
+    EXPECT_EQ(mca.UldThreshold[1], 1023);
+    EXPECT_EQ(mca.InputR50[1], 1);
+    EXPECT_EQ(mca.HighVoltage[2], 0.0f);
+    EXPECT_EQ(mca.Gain[2], 100.0f);
+    EXPECT_EQ(mca.MinCurrent[2], 0.1f);
+
+    mca.ActiveMca = 1;
+    EXPECT_EQ(McaProtocol::CombinedSettingsCommand(mca),
+              QStringLiteral("SN;HV=3000;MI=50000;ZES=100000;LLD=1023;ULD=1023"));
+    const QStringList written = McaConfig::Lines(mca, QLocale::c());
+    EXPECT_FALSE(written.join(u'|').contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+    McaSettings again;
+    ASSERT_TRUE(McaConfig::ParseLines(written, again));
+    expectSame(again, mca);
+}
+
+// Even a value that got past every reader never reaches the line as "inf" or "nan".
+TEST(McaConfigLines, NoInfiniteNumberReachesTheMcaLine) {
+    McaSettings mca = filledSettings();
+    mca.ActiveMca = 1;
+    mca.HighVoltage[1] = std::numeric_limits<float>::infinity();
+    mca.Gain[1] = std::numeric_limits<float>::quiet_NaN();
+    const QString combined = McaProtocol::CombinedSettingsCommand(mca);
+    const QString voltage =
+        McaProtocol::BuildCommand(QStringLiteral("VN"), mca, QStringLiteral("01")).frame;
+    for (const QString& text : {combined, voltage}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("inf"), Qt::CaseInsensitive))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("nan"), Qt::CaseInsensitive))
+            << text.toStdString();
+    }
 }

@@ -117,3 +117,40 @@ TEST_F(KitFieldKeysTest, HardwareKeysTypeWhatTheKeyboardTyped) {
     EXPECT_EQ(reg.field(0), "ř+");
     EXPECT_EQ(reg.field(2), "4");
 }
+
+// A kit name holds at most 50 UTF-16 units; it is cut between characters, never inside the
+// surrogate pair of an emoji (a lone half would be stored, shown and printed as garbage).
+TEST_F(KitFieldKeysTest, KitNameIsCutOnACharacterBoundary) {
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString letters49(49, u'A');
+    Fill(0, letters49);
+    reg.KitFieldTypedKey(0, 0x10000, emoji); // would make 51 units
+    EXPECT_EQ(reg.field(0), letters49);
+
+    Fill(0, letters49.left(48));
+    reg.KitFieldTypedKey(0, 0x10000, emoji); // 50 units: fits
+    EXPECT_EQ(reg.field(0), letters49.left(48) + emoji);
+    reg.KitFieldKeyPress(0, K::Back); // takes the whole emoji
+    EXPECT_EQ(reg.field(0), letters49.left(48));
+
+    // Names that reach the table some other way (an older file, an import) are cut too.
+    const struct {
+        QString name;
+        QString stored;
+    } cases[] = {
+        {letters49 + emoji, letters49},
+        {letters49 + QStringLiteral("e\u0301"), letters49}, // a letter and its combining accent
+        {QString(50, u'Ž') + emoji, QString(50, u'Ž')},
+        {letters49.left(48) + emoji, letters49.left(48) + emoji},
+    };
+    int id = 100;
+    for (const auto& c : cases) {
+        KitRecord kit;
+        kit.ID = ++id;
+        kit.Nazev_Kitu = c.name;
+        ASSERT_TRUE(table.Insert(kit));
+        const auto row = table.Find(id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->kit.Nazev_Kitu, c.stored) << c.name.toStdString();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,6 +233,89 @@ TEST(Login, FirstLoginSetsThePinThenWrongPinIsRefusedAndRightPinLogsIn) {
     EXPECT_TRUE(f.dialogs->allAnswered());
     EXPECT_TRUE(w.userNameBox()->isReadOnly());
     EXPECT_EQ(w.userNameBox()->focusPolicy(), Qt::NoFocus);
+}
+
+// A damaged uzivatel.pin: only a user whose line is whole logs in; nobody sets a new PIN. Wrong
+// PINs in a row make the user wait, and the dialog says how long.
+TEST(Login, DamagedPinFileAndWrongPinsInARow) {
+    DispatcherFixture f;
+    f.app->state().shell.Users = {{QStringLiteral("Dvořák"), QStringLiteral("1000")},
+                                  {QStringLiteral("Novák"), QStringLiteral("1111")},
+                                  {QStringLiteral("Černá"), QStringLiteral("0011")}};
+    PinStore& pins = f.app->pins();
+    ASSERT_TRUE(pins.setPin(QStringLiteral("Dvořák"), QStringLiteral("5678")));
+    ASSERT_TRUE(pins.setPin(QStringLiteral("Novák"), QStringLiteral("1234")));
+    // Dvořák's line (the first) is cut short.
+    const QString file = f.path(QStringLiteral("uzivatel.pin"));
+    QFile pinFile(file);
+    ASSERT_TRUE(pinFile.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = pinFile.readAll().split('\n');
+    pinFile.close();
+    lines[0].chop(10);
+    const QByteArray damaged = lines.join('\n');
+    ASSERT_TRUE(pinFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pinFile.write(damaged);
+    pinFile.close();
+    QString problem;
+    EXPECT_FALSE(pins.load(&problem));
+    EXPECT_TRUE(problem.contains(QStringLiteral("uzivatel.pin")));
+
+    MainWindow& w = f.app->mainWindow();
+    auto runDialog = [&](const std::function<void(LoginDialog*)>& drive) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            drive(dialog);
+        });
+        w.commandButton(Command::Login)->click();
+    };
+    auto type = [](LoginDialog* d, const char* digits) {
+        for (const char* c = digits; *c; ++c)
+            d->findChild<QPushButton*>(QStringLiteral("Pin_%1").arg(*c))->click();
+    };
+
+    // Černá has no line, Dvořák a cut one: neither may set a PIN nor log in.
+    for (int position : {2, 0}) {
+        f.dialogs->expectMessage("poškozený");
+        runDialog([&](LoginDialog* d) {
+            d->names()->setCurrentIndex(position);
+            EXPECT_EQ(d->pinPrompt()->text(), QStringLiteral("PIN nelze ověřit ani nastavit."));
+            type(d, "5678");
+            d->pressOk();
+            EXPECT_TRUE(d->isVisible());
+            d->pressStorno();
+        });
+        EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0);
+    }
+
+    // Novák: four wrong PINs, the fifth makes him wait 30 s; the right PIN waits too.
+    for (int i = 0; i < 4; ++i)
+        f.dialogs->expectMessage("Nesprávný PIN !\r\nUživatel nebyl přihlášen.");
+    f.dialogs->expectMessage("Další pokus je možný za 30 s.");
+    f.dialogs->expectMessage("Příliš mnoho nesprávných PINů.\r\nDalší pokus je možný za 30 s.");
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(1);
+        for (int i = 0; i < 5; ++i) {
+            type(d, "9999");
+            d->pressOk();
+        }
+        type(d, "1234");
+        d->pressOk();
+        d->pressStorno();
+    });
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0);
+    EXPECT_TRUE(f.dialogs->allAnswered());
+
+    f.clock->advance(30);
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(1);
+        type(d, "1234");
+        d->pressOk();
+    });
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 2);
+    // The damaged file was never rewritten.
+    ASSERT_TRUE(pinFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pinFile.readAll(), damaged);
 }
 
 TEST(Login, EscapeIsStorno) {

@@ -53,7 +53,7 @@ Application::Application(Options options) {
     statusProxy_ = std::make_unique<StatusProxy>(mainWindow_);
     services_ = std::unique_ptr<Services>(
         new Services{state_, *clock_, *dialogs_, *statusProxy_, options.programFolder});
-    pins_ = std::make_unique<PinStore>(services_->path(QStringLiteral("uzivatel.pin")),
+    pins_ = std::make_unique<PinStore>(services_->path(QStringLiteral("uzivatel.pin")), *clock_,
                                        options.fastPinHashing ? PinStore::Strength::Fast
                                                               : PinStore::Strength::Interactive);
     hooks_.Beep = [](int hz, int ms) { ::Beep(hz, ms); };
@@ -230,10 +230,9 @@ void Application::readTables() {
     if (!nuclides.problem.isEmpty())
         dialogs_->MessageBox(MessageIcon::Error, nuclides.problem);
 
-    QString error;
-    if (!pins_->load(&error))
-        dialogs_->MessageBox(MessageIcon::Error,
-                             QStringLiteral("Soubor uzivatel.pin nelze přečíst (%1).").arg(error));
+    QString problem;
+    if (!pins_->load(&problem))
+        dialogs_->MessageBox(MessageIcon::Error, problem);
 }
 
 void Application::onSplashTimer() {

@@ -125,9 +125,21 @@ void LoginDialog::resetPin() {
 void LoginDialog::updateStage() {
     resetPin();
     const QString name = combo1_->currentText();
-    stage_ = combo1_->currentIndex() >= 0 && !pins_.hasPin(name) ? Stage::SetFirst : Stage::Verify;
-    pinPrompt_->setText(stage_ == Stage::Verify ? QStringLiteral("PIN :")
-                                                : QStringLiteral("Nový PIN (4 až 8 číslic) :"));
+    if (combo1_->currentIndex() < 0 || pins_.hasPin(name))
+        stage_ = Stage::Verify;
+    else
+        stage_ = pins_.maySetPin(name) ? Stage::SetFirst : Stage::Refused;
+    switch (stage_) {
+    case Stage::Verify:
+        pinPrompt_->setText(QStringLiteral("PIN :"));
+        break;
+    case Stage::Refused:
+        pinPrompt_->setText(QStringLiteral("PIN nelze ověřit ani nastavit."));
+        break;
+    default:
+        pinPrompt_->setText(QStringLiteral("Nový PIN (4 až 8 číslic) :"));
+        break;
+    }
 }
 
 void LoginDialog::pressOk() {
@@ -136,23 +148,43 @@ void LoginDialog::pressOk() {
         return; // nobody to log in
     const QString name = combo1_->currentText();
     const QString pin = pin_->text();
+    const QString title = QStringLiteral("Přihlášení");
     switch (stage_) {
-    case Stage::Verify:
-        if (!pins_.verify(name, pin)) {
-            pin_->clear();
-            if (onWrongPin)
-                onWrongPin(name);
-            dialogs_.MessageBox(MessageIcon::Warning,
-                                QStringLiteral("Nesprávný PIN !\r\nUživatel nebyl přihlášen."),
-                                QStringLiteral("Přihlášení"));
-            return;
-        }
-        break;
+    case Stage::Refused:
+        pin_->clear();
+        dialogs_.MessageBox(MessageIcon::Error,
+                            QStringLiteral("Soubor uzivatel.pin je poškozený; PIN uživatele %1 "
+                                           "nelze ověřit ani nastavit.\r\nUživatel nebyl "
+                                           "přihlášen. Obraťte se na správce.")
+                                .arg(name),
+                            title);
+        return;
+    case Stage::Verify: {
+        const PinStore::Attempt attempt = pins_.tryPin(name, pin);
+        using Outcome = PinStore::Attempt::Outcome;
+        if (attempt.outcome == Outcome::Accepted)
+            break;
+        pin_->clear();
+        if (attempt.outcome == Outcome::Wrong && onWrongPin)
+            onWrongPin(name);
+        QString text;
+        if (attempt.outcome == Outcome::Locked)
+            text = QStringLiteral("Příliš mnoho nesprávných PINů.\r\nDalší pokus je možný za %1.")
+                       .arg(PinStore::WaitText(attempt.waitSeconds));
+        else if (attempt.outcome == Outcome::Wrong && attempt.waitSeconds > 0)
+            text = QStringLiteral("Nesprávný PIN !\r\nUživatel nebyl přihlášen.\r\n"
+                                  "Další pokus je možný za %1.")
+                       .arg(PinStore::WaitText(attempt.waitSeconds));
+        else
+            text = QStringLiteral("Nesprávný PIN !\r\nUživatel nebyl přihlášen.");
+        dialogs_.MessageBox(MessageIcon::Warning, text, title);
+        return;
+    }
     case Stage::SetFirst:
         if (!PinStore::IsAcceptable(pin)) {
             pin_->clear();
             dialogs_.MessageBox(MessageIcon::Warning, QStringLiteral("PIN musí mít 4 až 8 číslic."),
-                                QStringLiteral("Přihlášení"));
+                                title);
             return;
         }
         firstEntry_ = pin;
@@ -165,8 +197,7 @@ void LoginDialog::pressOk() {
             updateStage();
             dialogs_.MessageBox(
                 MessageIcon::Warning,
-                QStringLiteral("Zadané PINy se neshodují.\r\nZadejte nový PIN znovu."),
-                QStringLiteral("Přihlášení"));
+                QStringLiteral("Zadané PINy se neshodují.\r\nZadejte nový PIN znovu."), title);
             return;
         }
         QString error;
@@ -175,7 +206,7 @@ void LoginDialog::pressOk() {
             dialogs_.MessageBox(
                 MessageIcon::Error,
                 QStringLiteral("PIN nelze uložit (%1).\r\nUživatel nebyl přihlášen.").arg(error),
-                QStringLiteral("Přihlášení"));
+                title);
             return;
         }
         break;

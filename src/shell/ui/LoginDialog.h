@@ -14,7 +14,8 @@ class QLineEdit;
 class QPushButton;
 
 // Form10: the login. The worker picks his name and types his PIN on the numeric pad of the
-// dialog; a user without a PIN sets one (typed twice) at his first login. "Ok" with the right PIN
+// dialog; a user without a PIN sets one (typed twice) at his first login, unless uzivatel.pin is
+// damaged. Wrong PINs in a row make the user wait before the next try. "Ok" with the right PIN
 // sets PromptResult 1 and the chosen position; "Storno" sets PromptResult 2.
 class LoginDialog final : public QDialog {
     Q_OBJECT
@@ -39,7 +40,7 @@ protected:
     void reject() override { pressStorno(); } // Esc: as "Storno"
 
 private:
-    enum class Stage { Verify, SetFirst, SetSecond };
+    enum class Stage { Verify, SetFirst, SetSecond, Refused };
     void updateStage();
     void resetPin();
 
