@@ -80,14 +80,8 @@ public:
         return false;
     }
     // The path chosen in a file dialog; empty when the worker cancelled it.
-    virtual QString SaveFileName(const FileDialogSpec& spec) {
-        (void)spec;
-        return {};
-    }
-    virtual QString OpenFileName(const FileDialogSpec& spec) {
-        (void)spec;
-        return {};
-    }
+    virtual QString SaveFileName(const FileDialogSpec&) { return {}; }
+    virtual QString OpenFileName(const FileDialogSpec&) { return {}; }
 };
 
 // The red status line of the main window.

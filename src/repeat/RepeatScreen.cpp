@@ -336,12 +336,12 @@ QString RepeatScreen::ProposedFileName(const QString& nuclide, const QDateTime& 
 void RepeatScreen::SaveData() {
     const QString folder = DataFolder();
     QDir().mkpath(folder);
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Uložení dat do souboru");
-    spec.folder = folder;
-    spec.filter = FileFilter;
-    spec.proposedName = ProposedFileName(view_.NuclideText(), services_.clock.now());
-    QString path = services_.dialogs.SaveFileName(spec);
+    FileDialogSpec request;
+    request.title = QStringLiteral("Uložení dat do souboru");
+    request.folder = folder;
+    request.filter = FileFilter;
+    request.proposedName = ProposedFileName(view_.NuclideText(), services_.clock.now());
+    QString path = services_.dialogs.SaveFileName(request);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -377,11 +377,11 @@ void RepeatScreen::LoadData() {
         return;
     const QString folder = DataFolder();
     QDir().mkpath(folder);
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("Načtení naměřených dat");
-    spec.folder = folder;
-    spec.filter = FileFilter;
-    const QString path = services_.dialogs.OpenFileName(spec);
+    FileDialogSpec request;
+    request.title = QStringLiteral("Načtení naměřených dat");
+    request.folder = folder;
+    request.filter = FileFilter;
+    const QString path = services_.dialogs.OpenFileName(request);
     if (path.isEmpty())
         return; // cancelled: nothing is read
     const TextFile::ReadResult file = TextFile::ReadLines(path);
