@@ -1,11 +1,12 @@
 #include "core/AtomicFile.h"
 
+#include "core/SystemReason.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 namespace {
 
 QString SystemReason() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemReasonText(errno);
 }
 
 bool SyncPath(const QString& path, int flags, QString* reason) {
@@ -46,7 +47,7 @@ bool AtomicFile::open() {
     committed_ = false;
     reason_.clear();
     if (!file_.open(QIODevice::WriteOnly))
-        return fail(file_.errorString());
+        return fail(CzechReason(file_.errorString()));
     return true;
 }
 
@@ -63,7 +64,7 @@ bool AtomicFile::write(const QByteArray& bytes) {
     if (!file_.isOpen())
         return fail(QStringLiteral("soubor není otevřen"));
     if (file_.write(bytes) != bytes.size())
-        return fail(file_.errorString());
+        return fail(CzechReason(file_.errorString()));
     return true;
 }
 
@@ -71,7 +72,7 @@ void AtomicFile::setPermissions(QFileDevice::Permissions permissions) {
     if (failed_ || !file_.isOpen())
         return;
     if (!file_.setPermissions(permissions)) {
-        fail(file_.errorString());
+        fail(CzechReason(file_.errorString()));
         return;
     }
     // Checked on the new file itself: it must not carry a right that was not asked for when it
@@ -100,10 +101,10 @@ bool AtomicFile::commit() {
         return fail(QStringLiteral("soubor není otevřen"));
     // The flush is where a full disk shows when the content fitted the buffer.
     if (!file_.flush() || file_.error() != QFileDevice::NoError)
-        return fail(file_.errorString());
+        return fail(CzechReason(file_.errorString()));
     if (!file_.commit()) {
         failed_ = true;
-        reason_ = file_.errorString();
+        reason_ = CzechReason(file_.errorString());
         return false;
     }
     committed_ = true;

@@ -1,6 +1,7 @@
 #include "core/TextFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/SystemReason.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,12 +48,12 @@ ReadResult ReadLines(const QString& path) {
     ReadResult result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+        result.error = CzechReason(file.errorString());
         return result;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+        result.error = CzechReason(file.errorString());
         return result;
     }
     result.ok = true;

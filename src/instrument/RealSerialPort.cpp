@@ -1,5 +1,6 @@
 #include "instrument/RealSerialPort.h"
 
+#include "core/SystemReason.h"
 #include "core/TextFile.h"
 
 #include <QFileInfo>
@@ -22,7 +23,7 @@ QString RealSerialPort::describe(QSerialPort::SerialPortError error) const {
     case QSerialPort::UnsupportedOperationError:
         return QStringLiteral("nepodporované nastavení linky");
     default:
-        return port_.errorString();
+        return CzechReason(port_.errorString());
     }
 }
 
@@ -128,8 +129,9 @@ bool RealSerialPort::open(int portNumber, const QString& settingsText) {
     port_.setStopBits(settings->stopBits);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        error_ =
-            QStringLiteral("Port %1 (%2): %3").arg(portNumber).arg(device_, port_.errorString());
+        error_ = QStringLiteral("Port %1 (%2): %3")
+                     .arg(portNumber)
+                     .arg(device_, describe(port_.error()));
         return false;
     }
     return true;

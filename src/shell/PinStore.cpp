@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
+#include "core/SystemReason.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -180,8 +181,8 @@ bool PinStore::load(QString* problem) {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) {
         if (problem)
-            *problem =
-                damaged.arg(info.fileName(), QStringLiteral(" (%1)").arg(file.errorString()));
+            *problem = damaged.arg(info.fileName(),
+                                   QStringLiteral(" (%1)").arg(CzechReason(file.errorString())));
         return false;
     }
     const QByteArray content = file.read(MaxFileSize + 1);

@@ -121,7 +121,7 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent)
     EXPECT_TRUE(out.contains(QStringLiteral("config rc=1")));
     EXPECT_TRUE(out.contains(QStringLiteral("pin rc=1")));
     EXPECT_TRUE(out.contains(QStringLiteral("message: Nastala chyba při čtení souboru MCA.CFG.")));
-    EXPECT_TRUE(out.contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(out.contains(QStringLiteral("na disku není volné místo")));
     EXPECT_TRUE(out.contains(QStringLiteral("not written: Soubor ")));
     EXPECT_TRUE(out.contains(QStringLiteral("files=MCA.CFG fill uzivatel.pin \n")));
     // The results database on the same full disk: the store is refused in so many words, and at
