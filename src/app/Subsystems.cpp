@@ -1,8 +1,10 @@
 #include "app/Subsystems.h"
 
+#include "archive/ResultsList.h"
 #include "archive/ResultsSelection.h"
 #include "archive/ui/ResultsPanel.h"
 #include "core/Dialogs.h"
+#include "export/ui/ResultsExportButton.h"
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
@@ -21,6 +23,7 @@
 #include "shell/ui/MainWindow.h"
 #include "spectrum/ui/ServicePanel.h"
 
+#include <QFrame>
 #include <QPushButton>
 
 Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(app) {
@@ -47,6 +50,9 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
             return ResultsSelection::KitNamesOfGrid(rows);
         });
     hooks.LoadTodaysResults = [this] { results_->LoadToday(); };
+    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON.
+    new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
+                            [this] { return results_->logic().grid().selection(); });
 
     hooks.FillMethodNames = [&services] {
         services.state.MethodNames = MethodCatalogue::MethodNames();
