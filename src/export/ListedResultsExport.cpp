@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
+#include "core/ProgramName.h"
 #include "core/Services.h"
 #include "export/ResultsExport.h"
 #include "records/Database.h"
@@ -11,14 +12,6 @@
 #include <QFileInfo>
 
 namespace ListedResultsExport {
-
-QString ProgramName(int demoMode) {
-    return QStringLiteral("%1 %2.%3.%4")
-        .arg(demoMode == 1 ? QStringLiteral("Tavorin_2k_DEMO") : QStringLiteral("Tavorin_2k"))
-        .arg(TAVORIN_VERSION_MAJOR)
-        .arg(TAVORIN_VERSION_MINOR)
-        .arg(TAVORIN_VERSION_PATCH);
-}
 
 void ExportListed(Services& services, Database& data2, const ResultsQuery& listed) {
     if (!data2.isOpen()) {

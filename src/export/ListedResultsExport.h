@@ -10,9 +10,6 @@ struct Services;
 // names both files, a message box says why when they could not be written.
 namespace ListedResultsExport {
 
-// The program's name and version as the files record them.
-QString ProgramName(int demoMode);
-
 void ExportListed(Services& services, Database& data2, const ResultsQuery& listed);
 
 } // namespace ListedResultsExport
