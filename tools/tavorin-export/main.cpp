@@ -2,7 +2,7 @@
 // JSON, the same files as "Export" of the results panel. Opens the file read-only and never
 // changes it, so it may run while the program runs (a nightly job).
 
-#include "export/ListedResultsExport.h"
+#include "core/ProgramName.h"
 #include "export/ResultsExport.h"
 
 #include <QCoreApplication>
@@ -139,7 +139,7 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const ResultsExport::JsonContext context{now, ListedResultsExport::ProgramName(0), a.query};
+    const ResultsExport::JsonContext context{now, ProgramName(0), a.query};
     int status = 0;
     {
         QSqlDatabase db =
