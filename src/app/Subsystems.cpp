@@ -5,6 +5,7 @@
 #include "archive/ui/ResultsPanel.h"
 #include "core/Dialogs.h"
 #include "export/ui/ResultsExportButton.h"
+#include "help/ui/ManualWindow.h"
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
@@ -96,6 +97,17 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     hooks.CloseDatabases = [this] {
         data1_.close();
         data2_.close();
+    };
+
+    // "?" without MANUAL.chm: the manual built into the program folder, at the current screen.
+    hooks.ShowManual = [this, &window, &services] {
+        const QString page = ManualChapters::PagePath(
+            services.programFolder,
+            ManualWindow::ScreenOf(window, services.state.shell.CurrentUserIndex != 0));
+        if (page.isEmpty())
+            return false;
+        ManualWindow::Show(&window, page, manualOpened_);
+        return true;
     };
 
     // The beep as the shell's hook has it when it sounds (tests replace the hook).
