@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ArchiveSync;
 class ExitSequence;
 class KeyboardPanel;
 class KitRegisterPanel;
@@ -40,11 +41,16 @@ public:
     KeyboardPanel& keyboard() { return *keyboard_; }
     ExitSequence& exitSequence() { return *exit_; }
     RepeatModule& repeat() { return *repeat_; }
+    // The delivery to the shared results archive; nothing without a valid ARCHIV.CFG.
+    ArchiveSync* archive() { return archive_.get(); }
 
 private:
+    void StartArchive(Services& services);
+
     Application& app_;
     Database data1_;
     Database data2_;
+    std::unique_ptr<ArchiveSync> archive_; // stopped before the files it reads are closed
     std::unique_ptr<McaLink> link_;
     std::unique_ptr<ServicePanel> service_; // before the link it talks through
     KitRegisterPanel* kits_ = nullptr;      // owned by the main window
