@@ -35,6 +35,10 @@ bool ArchiveConnection::isOpen() const {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
+bool ArchiveConnection::inTransaction() const {
+    return conn_ && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+}
+
 void ArchiveConnection::close() {
     if (conn_)
         PQfinish(conn_);

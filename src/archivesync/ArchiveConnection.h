@@ -44,6 +44,8 @@ public:
     bool open(const QString& conninfo, int timeoutMs, QString* error);
     void close();
     bool isOpen() const;
+    // Inside a transaction block (BEGIN without its end yet).
+    bool inTransaction() const;
 
     std::optional<Rows> exec(const Statement& statement, int timeoutMs, QString* error);
     std::optional<Rows> exec(const QByteArray& sql, int timeoutMs, QString* error) {

@@ -21,7 +21,7 @@ constexpr int StatusSeconds = 4;
 // goes to the error output for the technician.
 QString Brief(const QString& reason) {
     const QString lower = reason.toLower();
-    if (lower.contains(QLatin1String("neodpověděl")) || lower.contains(QLatin1String("timeout")) ||
+    if (lower.contains(QStringLiteral("neodpověděl")) || lower.contains(QLatin1String("timeout")) ||
         lower.contains(QLatin1String("timed out")))
         return QStringLiteral("server neodpověděl včas");
     if (lower.contains(QLatin1String("password")) ||
@@ -30,7 +30,7 @@ QString Brief(const QString& reason) {
     if (lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("certificate")))
         return QStringLiteral("zabezpečené spojení se nepodařilo");
     if (lower.contains(QLatin1String("connection")) || lower.contains(QLatin1String("server")) ||
-        lower.contains(QLatin1String("host")) || lower.contains(QLatin1String("spojení")))
+        lower.contains(QLatin1String("host")) || lower.contains(QStringLiteral("spojení")))
         return QStringLiteral("server nelze zastihnout");
     return reason;
 }

@@ -99,8 +99,10 @@ QString ResultDifference(const QJsonObject& stored, const Row& row, int from) {
 } // namespace
 
 std::optional<std::vector<Chain>> Verify(ArchiveConnection& connection, QString* error) {
-    if (!connection.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", PortionTimeoutMs,
-                         error))
+    // One snapshot for every read; a caller's own transaction is used as it is.
+    const bool own = !connection.inTransaction();
+    if (own && !connection.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", PortionTimeoutMs,
+                                error))
         return std::nullopt;
     QMap<QString, Chain> chains;
     auto chainOf = [&](const QString& station, const QString& file) -> Chain& {
@@ -233,7 +235,8 @@ std::optional<std::vector<Chain>> Verify(ArchiveConnection& connection, QString*
                            next = number + 1;
                        },
                        error);
-    connection.exec("ROLLBACK", PortionTimeoutMs, nullptr);
+    if (own)
+        connection.exec("ROLLBACK", PortionTimeoutMs, nullptr);
     if (!read)
         return std::nullopt;
     return std::vector<Chain>(chains.begin(), chains.end());
