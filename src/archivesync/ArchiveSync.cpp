@@ -115,6 +115,7 @@ void ArchiveSync::Start() {
                 });
     }
     files_ = std::move(prepared);
+    subscribed_ = true;
     if (files_.empty())
         return;
 
@@ -158,12 +159,13 @@ void ArchiveSync::Start() {
 void ArchiveSync::Stop() {
     retry_->stop();
     for (const File& file : files_) {
-        if (file.db && file.db->isOpen()) {
+        if (subscribed_ && file.db && file.db->isOpen()) {
             QSqlDriver* driver = file.db->handle().driver();
             driver->unsubscribeFromNotification(Outbox::Table);
             disconnect(driver, nullptr, this, nullptr);
         }
     }
+    subscribed_ = false;
     if (thread_) {
         forwarder_->Abort();
         disconnect(this, nullptr, forwarder_, nullptr);

@@ -92,4 +92,5 @@ private:
     bool inFlight_ = false;
     bool pumpDue_ = false;
     bool noteDue_ = false;
+    bool subscribed_ = false;
 };
