@@ -114,6 +114,9 @@ bool ArchiveConnection::open(const QString& conninfo, int timeoutMs, QString* er
             return false;
         status = PQconnectPoll(conn_);
     }
+    // The server's notices (a policy created anew by init) are no news to anyone here.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     if (PQsetnonblocking(conn_, 1) != 0)
         return fail(Text(PQerrorMessage(conn_)), error);
     return true;

@@ -294,11 +294,16 @@ ArchiveForwarder::Outcome ArchiveForwarder::Send(const ArchiveBatch& batch, qint
 }
 
 void ArchiveForwarder::Deliver(const ArchiveBatch& batch) {
+    QString error;
     if (batch.entries.empty()) {
-        emit Delivered(batch.file, 0);
+        // Nothing to send: only how the archive stands.
+        bool refused = false;
+        if (!connection_.isOpen() && !Connect(&error, &refused))
+            emit Failed(error, refused);
+        else
+            emit Delivered(batch.file, 0);
         return;
     }
-    QString error;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (abort_)
             return;
