@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     timer.restart();
-    if (!Psql(server.adminConninfo(second), QStringList{QStringLiteral("BEGIN")} + in +
-                                                QStringList{QStringLiteral("COMMIT")},
+    if (!Psql(server.adminConninfo(second),
+              QStringList{QStringLiteral("BEGIN")} + in + QStringList{QStringLiteral("COMMIT")},
               &error)) {
         std::printf("%s\n", qPrintable(error));
         return 1;
