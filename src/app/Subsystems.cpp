@@ -3,6 +3,7 @@
 #include "archive/ResultsList.h"
 #include "archive/ResultsSelection.h"
 #include "archive/ui/ResultsPanel.h"
+#include "archivesync/ArchiveSync.h"
 #include "core/Dialogs.h"
 #include "export/ui/ResultsExportButton.h"
 #include "help/ui/ManualWindow.h"
@@ -59,7 +60,10 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
         services.state.MethodNames = MethodCatalogue::MethodNames();
     };
 
-    hooks.CreateDatabases = [this, &services] { DatabaseFiles(services).StartUp(data1_, data2_); };
+    hooks.CreateDatabases = [this, &services] {
+        DatabaseFiles(services).StartUp(data1_, data2_);
+        StartArchive(services);
+    };
     // Help runs the upgrade again, on the same two connections: a second connection or any
     // other handle on a file in use would drop its locks.
     hooks.UpgradeDatabases = [this, &services] {
@@ -95,6 +99,8 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     hooks.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
     hooks.ConnectMca = [this] { link_->ConnectMca(); };
     hooks.CloseDatabases = [this] {
+        if (archive_)
+            archive_->Stop();
         data1_.close();
         data2_.close();
     };
@@ -153,6 +159,22 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
 }
 
 Subsystems::~Subsystems() = default;
+
+void Subsystems::StartArchive(Services& services) {
+    // Without ARCHIV.CFG the station works exactly as one without an archive.
+    ArchiveConfig config = ArchiveConfig::Read(services.programFolder);
+    if (config.state == ArchiveConfig::State::Damaged) {
+        services.dialogs.MessageBox(MessageIcon::Warning, config.Message(services.programFolder));
+        return;
+    }
+    if (config.state != ArchiveConfig::State::Valid)
+        return;
+    archive_ = std::make_unique<ArchiveSync>(
+        services, std::move(config),
+        std::vector<ArchiveSync::File>{{DatabaseFiles::KitFile, &data1_},
+                                       {DatabaseFiles::ResultsFile, &data2_}});
+    archive_->Start();
+}
 
 std::function<std::unique_ptr<WiredSubsystems>(Application&)>
 Subsystems::Wiring(SerialPortFactory portFactory) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class ArchiveSync;
 class ExitSequence;
 class KeyboardPanel;
 class KitRegisterPanel;
@@ -46,11 +47,16 @@ public:
     void setManualOpened(std::function<void(ManualWindow&)> opened) {
         manualOpened_ = std::move(opened);
     }
+    // The delivery to the shared results archive; nothing without a valid ARCHIV.CFG.
+    ArchiveSync* archive() { return archive_.get(); }
 
 private:
+    void StartArchive(Services& services);
+
     Application& app_;
     Database data1_;
     Database data2_;
+    std::unique_ptr<ArchiveSync> archive_; // stopped before the files it reads are closed
     std::unique_ptr<McaLink> link_;
     std::unique_ptr<ServicePanel> service_; // before the link it talks through
     KitRegisterPanel* kits_ = nullptr;      // owned by the main window

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Services.h"
+#include "outbox/Outbox.h"
 #include "records/AuditChain.h"
 #include "records/Database.h"
 
@@ -74,6 +75,13 @@ bool AuditTrail::Append(const QString& action, const QString& object, const QStr
     if (!query.exec())
         return fail(query);
     query.finish();
+    // A station of the shared archive queues the entry for it in the same transaction.
+    QString outboxError;
+    if (!Outbox::Enqueue(db_.handle(), entry.number, action, details, entry.utc, &outboxError)) {
+        if (error)
+            *error = outboxError;
+        return false;
+    }
     return true;
 }
 

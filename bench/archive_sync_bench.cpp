@@ -1,0 +1,99 @@
+// Catch-up of a station's outbox into a local PostgreSQL: results with six spectra each, per
+// second, through the program's own delivery (outbox read on the main thread, batches written by
+// the worker), beside the same rows loaded by psql with COPY. A plain timed program:
+//
+//   archive_sync_bench [RESULTS]       (default 2000; needs the postgresql package)
+
+#include "../tests/helpers/ArchiveStation.h"
+#include "PgServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+bool Psql(const QString& conninfo, const QStringList& commands, QString* error) {
+    QStringList arguments{conninfo, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                          QStringLiteral("-q")};
+    for (const QString& command : commands)
+        arguments << QStringLiteral("-c") << command;
+    QProcess psql;
+    psql.setProcessChannelMode(QProcess::MergedChannels);
+    psql.start(QStringLiteral("psql"), arguments);
+    if (!psql.waitForFinished(600000) || psql.exitCode() != 0) {
+        *error = QString::fromUtf8(psql.readAll());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int results = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
+    PgServer server;
+    QString error;
+    if (!server.start(&error)) {
+        std::printf("no PostgreSQL server: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString database = server.createArchive(&error);
+    if (database.isEmpty() ||
+        !server.createStationRole(QStringLiteral("bench_stanice"), QStringLiteral("x"), &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return 1;
+    }
+
+    QTemporaryDir folder;
+    ArchiveStation station(folder.path());
+    station.data2.exec(QStringLiteral("PRAGMA synchronous=OFF")); // the filling only
+    for (int n = 0; n < results; ++n)
+        station.Store(n);
+    ArchiveStation::WriteConfig(folder.path(),
+                                server.socketConninfo(database, QStringLiteral("bench_stanice")),
+                                QStringLiteral("Bench"));
+    QElapsedTimer timer;
+    timer.start();
+    station.StartSync(ArchiveSync::Settings{});
+    const qint64 prepared = timer.elapsed();
+    ArchiveStation::WaitUntil([&] { return station.Waiting() == 0; }, 3600000);
+    const double delivery = timer.elapsed() / 1000.0;
+    std::printf("outbox catch-up: %d results x 6 spectra in %.2f s = %.0f results/s "
+                "(history queued in %lld ms)\n",
+                results, delivery, results / delivery, prepared);
+
+    // The same rows, as the archive holds them, loaded into a new archive by psql with COPY.
+    const QString admin = server.adminConninfo(database);
+    const QStringList tables{QStringLiteral("zaznam"), QStringLiteral("audit"),
+                             QStringLiteral("vysledek"), QStringLiteral("spektrum")};
+    QStringList out, in;
+    for (const QString& table : tables) {
+        const QString file = folder.filePath(table + QStringLiteral(".copy"));
+        out << QStringLiteral("\\copy %1 to '%2'").arg(table, file);
+        in << QStringLiteral("\\copy %1 from '%2'").arg(table, file);
+    }
+    const QString second = server.createArchive(&error);
+    if (!Psql(admin, out, &error) || second.isEmpty() ||
+        !Psql(server.adminConninfo(second),
+              {QStringLiteral("INSERT INTO pracoviste (nazev, role) VALUES ('Bench', "
+                              "'bench_stanice')")},
+              &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return 1;
+    }
+    timer.restart();
+    if (!Psql(server.adminConninfo(second),
+              QStringList{QStringLiteral("BEGIN")} + in + QStringList{QStringLiteral("COMMIT")},
+              &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return 1;
+    }
+    const double copy = timer.elapsed() / 1000.0;
+    std::printf("psql COPY of the same rows: %.2f s = %.0f results/s\n", copy, results / copy);
+    return 0;
+}
