@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/Services.h"
 #include "records/AuditTrail.h"
+#include "records/CheckTable.h"
 #include "records/StoredSpectra.h"
 
 #include <QFileInfo>
@@ -54,7 +55,10 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
          QStringLiteral("CREATE INDEX IF NOT EXISTS Result_ID ON Result (ID)"),
          // The trail of results, logins and the instrument's settings; each result's spectra.
          AuditTrail::CreateStatement(), StoredSpectra::CreateStatement(),
-         StoredSpectra::IndexStatement()}};
+         StoredSpectra::IndexStatement(),
+         // The detector's checks with a check source and the counts behind them.
+         CheckTable::CreateStatement(), CheckTable::IndexStatement(),
+         CheckTable::CountsCreateStatement(), CheckTable::CountsIndexStatement()}};
     return tableSpec;
 }
 
