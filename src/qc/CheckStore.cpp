@@ -25,54 +25,16 @@ std::nullopt_t Nothing(QString* error, const QString& text) {
     return std::nullopt;
 }
 
-QJsonValue Optional(const std::optional<double>& value) {
-    return value ? QJsonValue(*value) : QJsonValue();
-}
-
-QJsonValue Verdict(CheckVerdict verdict) {
-    switch (verdict) {
-    case CheckVerdict::Pass:
-        return 1;
-    case CheckVerdict::Fail:
-        return 0;
-    case CheckVerdict::NotJudged:
-        break;
-    }
-    return QJsonValue();
-}
-
 } // namespace
 
 QJsonObject CheckStore::Values(const CheckRow& row) {
-    QJsonObject values;
-    values.insert(QStringLiteral("Druh"), CheckTable::KindText(row.kind));
-    values.insert(QStringLiteral("Datum"), Database::DateTimeText(row.time));
-    values.insert(QStringLiteral("Zdroj"), row.source);
-    values.insert(QStringLiteral("Stred_Piku"), row.peakCentre);
-    values.insert(QStringLiteral("Kanal_Od"), row.firstChannel);
-    values.insert(QStringLiteral("Kanal_Do"), row.lastChannel);
-    if (row.kind == CheckKind::Daily) {
-        values.insert(QStringLiteral("Kanal_Piku"), Optional(row.peakChannel));
-        values.insert(QStringLiteral("Energie_Piku"), Optional(row.peakEnergy));
-        values.insert(QStringLiteral("FWHM_keV"), Optional(row.fwhmKev));
-        values.insert(QStringLiteral("FWHM_Proc"), Optional(row.fwhmPercent));
-        values.insert(QStringLiteral("Cista_Cetnost"), Optional(row.netRate));
-        values.insert(QStringLiteral("Pozadi"), Optional(row.backgroundRate));
-        values.insert(QStringLiteral("Ocekavana_Cetnost"), Optional(row.expectedRate));
-        values.insert(QStringLiteral("Odchylka_Cetnosti"), Optional(row.rateDeviation));
-        values.insert(QStringLiteral("V_Pik"), Verdict(row.peakVerdict));
-        values.insert(QStringLiteral("V_FWHM"), Verdict(row.fwhmVerdict));
-        values.insert(QStringLiteral("V_Cetnost"), Verdict(row.rateVerdict));
-        values.insert(QStringLiteral("V_Pozadi"), Verdict(row.backgroundVerdict));
-    } else {
-        values.insert(QStringLiteral("Chi2"), Optional(row.chiSquare));
-        values.insert(QStringLiteral("Chi2_Od"), Optional(row.chiSquareLow));
-        values.insert(QStringLiteral("Chi2_Do"), Optional(row.chiSquareHigh));
-        values.insert(QStringLiteral("Pocet"), row.countNumber);
-        values.insert(QStringLiteral("V_Chi2"), Verdict(row.chiSquareVerdict));
-    }
-    values.insert(QStringLiteral("Vysledek"), Verdict(row.overall));
-    return values;
+    const QStringList columns = CheckTable::Columns();
+    const QVariantList values = CheckTable::Values(row);
+    QJsonObject object;
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i)
+        object.insert(columns[i],
+                      values[i].isNull() ? QJsonValue() : QJsonValue::fromVariant(values[i]));
+    return object;
 }
 
 std::optional<int64_t> CheckStore::Store(const CheckRow& row, const std::vector<CheckCount>& counts,

@@ -41,6 +41,19 @@ QString Signed(double value, int decimals, const QLocale& locale) {
     return value > 0 && text != Fixed(0.0, decimals, locale) ? u'+' + text : text;
 }
 
+// What every check records about itself: kind, time, user, source and the settings it is
+// judged by.
+CheckRow Started(CheckKind kind, const QcSettings& settings, const QDateTime& when,
+                 const QString& user) {
+    CheckRow row;
+    row.kind = kind;
+    row.time = when;
+    row.user = user;
+    row.source = settings.reference ? settings.reference->source : QString();
+    row.limits = settings.Json();
+    return row;
+}
+
 } // namespace
 
 CheckVerdict Within(double value, double low, double high) {
@@ -80,14 +93,10 @@ Outcome Evaluate(const CheckCount& background, const CheckCount& source, int pea
                  const QcSettings& settings, const QDateTime& when, const QString& user) {
     Outcome out;
     CheckRow& row = out.row;
-    row.kind = CheckKind::Daily;
-    row.time = when;
-    row.user = user;
-    row.source = settings.reference ? settings.reference->source : QString();
+    row = Started(CheckKind::Daily, settings, when, user);
     row.peakCentre = peakCentre;
     row.firstChannel = source.firstChannel;
     row.lastChannel = source.lastChannel;
-    row.limits = settings.Json();
 
     // The peak, searched around the window the source was counted in.
     out.peak = PeakAnalysis::Find(
@@ -143,11 +152,7 @@ Outcome EvaluateChiSquare(const std::vector<CheckCount>& counts, const QcSetting
                           const QDateTime& when, const QString& user) {
     Outcome out;
     CheckRow& row = out.row;
-    row.kind = CheckKind::ChiSquare;
-    row.time = when;
-    row.user = user;
-    row.source = settings.reference ? settings.reference->source : QString();
-    row.limits = settings.Json();
+    row = Started(CheckKind::ChiSquare, settings, when, user);
     row.countNumber = int(counts.size());
     if (!counts.empty()) {
         row.firstChannel = counts.front().firstChannel;

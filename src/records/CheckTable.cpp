@@ -40,22 +40,6 @@ const std::array<std::pair<const char*, Judgement>, 6> VerdictColumns{{
     {"Vysledek", &CheckRow::overall},
 }};
 
-// The columns after ID, in the order of the statements below.
-QString Columns() {
-    QStringList names{QStringLiteral("Druh"),       QStringLiteral("Datum"),
-                      QStringLiteral("Uzivatel"),   QStringLiteral("Zdroj"),
-                      QStringLiteral("Stred_Piku"), QStringLiteral("Kanal_Od"),
-                      QStringLiteral("Kanal_Do")};
-    for (const auto& column : ValueColumns)
-        names << QLatin1String(column.first);
-    names << QStringLiteral("Pocet");
-    for (const auto& column : VerdictColumns)
-        names << QLatin1String(column.first);
-    names << QStringLiteral("Meze");
-    return names.join(QStringLiteral(", "));
-}
-constexpr int ColumnCount = 7 + int(ValueColumns.size()) + 1 + int(VerdictColumns.size()) + 1;
-
 QVariant NullableDouble(const std::optional<double>& value) {
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
 }
@@ -65,17 +49,9 @@ std::optional<double> DoubleOf(const QVariant& value) {
     return value.toDouble();
 }
 
-// 1 passed, 0 failed, NULL not judged.
 QVariant VerdictValue(CheckVerdict verdict) {
-    switch (verdict) {
-    case CheckVerdict::Pass:
-        return 1;
-    case CheckVerdict::Fail:
-        return 0;
-    case CheckVerdict::NotJudged:
-        break;
-    }
-    return QVariant(QMetaType(QMetaType::Int));
+    const std::optional<int> number = VerdictNumber(verdict);
+    return number ? QVariant(*number) : QVariant(QMetaType(QMetaType::Int));
 }
 CheckVerdict VerdictOf(const QVariant& value) {
     if (value.isNull())
@@ -136,6 +112,46 @@ QString CountsIndexStatement() {
                           "(ID_Kontroly, Poradi)");
 }
 
+std::optional<int> VerdictNumber(CheckVerdict verdict) {
+    switch (verdict) {
+    case CheckVerdict::Pass:
+        return 1;
+    case CheckVerdict::Fail:
+        return 0;
+    case CheckVerdict::NotJudged:
+        break;
+    }
+    return std::nullopt;
+}
+
+QStringList Columns() {
+    QStringList names{QStringLiteral("Druh"),       QStringLiteral("Datum"),
+                      QStringLiteral("Uzivatel"),   QStringLiteral("Zdroj"),
+                      QStringLiteral("Stred_Piku"), QStringLiteral("Kanal_Od"),
+                      QStringLiteral("Kanal_Do")};
+    for (const auto& column : ValueColumns)
+        names << QLatin1String(column.first);
+    names << QStringLiteral("Pocet");
+    for (const auto& column : VerdictColumns)
+        names << QLatin1String(column.first);
+    names << QStringLiteral("Meze");
+    return names;
+}
+
+QVariantList Values(const CheckRow& row) {
+    QVariantList values{KindText(row.kind), Database::DateTimeText(row.time),
+                        row.user,           row.source,
+                        row.peakCentre,     row.firstChannel,
+                        row.lastChannel};
+    for (const auto& column : ValueColumns)
+        values << NullableDouble(row.*column.second);
+    values << row.countNumber;
+    for (const auto& column : VerdictColumns)
+        values << VerdictValue(row.*column.second);
+    values << row.limits;
+    return values;
+}
+
 QString KindText(CheckKind kind) {
     return kind == CheckKind::ChiSquare ? QStringLiteral("chi2") : QStringLiteral("denni");
 }
@@ -144,24 +160,14 @@ std::optional<int64_t> Insert(const QSqlDatabase& db, const CheckRow& row,
                               const std::vector<CheckCount>& counts, QString* engineError) {
     using Id = std::optional<int64_t>;
     QSqlQuery query(db);
+    const QStringList columns = Columns();
     QStringList marks;
-    for (int i = 0; i < ColumnCount; ++i)
+    for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
     query.prepare(QStringLiteral("INSERT INTO Kontrola (%1) VALUES (%2)")
-                      .arg(Columns(), marks.join(QStringLiteral(", "))));
-    query.addBindValue(KindText(row.kind));
-    query.addBindValue(Database::DateTimeText(row.time));
-    query.addBindValue(row.user);
-    query.addBindValue(row.source);
-    query.addBindValue(row.peakCentre);
-    query.addBindValue(row.firstChannel);
-    query.addBindValue(row.lastChannel);
-    for (const auto& column : ValueColumns)
-        query.addBindValue(NullableDouble(row.*column.second));
-    query.addBindValue(row.countNumber);
-    for (const auto& column : VerdictColumns)
-        query.addBindValue(VerdictValue(row.*column.second));
-    query.addBindValue(row.limits);
+                      .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    for (const QVariant& value : Values(row))
+        query.addBindValue(value);
     if (!query.exec())
         return Failed<Id>(query, engineError);
     const int64_t id = query.lastInsertId().toLongLong();
@@ -198,7 +204,8 @@ std::optional<std::vector<CheckRow>> Between(const QSqlDatabase& db, const QDate
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT ID, %1 FROM Kontrola WHERE Datum >= ? AND Datum < ?%2 "
                                  "ORDER BY Datum, ID")
-                      .arg(Columns(), kind ? QStringLiteral(" AND Druh = ?") : QString()));
+                      .arg(Columns().join(QStringLiteral(", ")),
+                           kind ? QStringLiteral(" AND Druh = ?") : QString()));
     query.addBindValue(Database::DateTimeText(from));
     query.addBindValue(Database::DateTimeText(to));
     if (kind)

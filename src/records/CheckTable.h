@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <cstdint>
 #include <optional>
@@ -76,6 +77,13 @@ QString CountsIndexStatement();
 
 // The kind as the column Druh holds it: "denni", "chi2".
 QString KindText(CheckKind kind);
+// A verdict as the columns hold it: 1 passed, 0 failed, nothing (NULL) not judged.
+std::optional<int> VerdictNumber(CheckVerdict verdict);
+
+// The columns of Kontrola after its ID, and a row's values for them in the same order (a value
+// that was not measured, or a verdict not given, is a NULL).
+QStringList Columns();
+QVariantList Values(const CheckRow& row);
 
 // Inside the caller's write transaction: the row and its counts; the new row's ID.
 std::optional<int64_t> Insert(const QSqlDatabase& db, const CheckRow& row,
