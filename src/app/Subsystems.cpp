@@ -1,8 +1,11 @@
 #include "app/Subsystems.h"
 
+#include "archive/ResultsList.h"
 #include "archive/ResultsSelection.h"
 #include "archive/ui/ResultsPanel.h"
 #include "core/Dialogs.h"
+#include "export/ui/ResultsExportButton.h"
+#include "help/ui/ManualWindow.h"
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
@@ -21,6 +24,7 @@
 #include "shell/ui/MainWindow.h"
 #include "spectrum/ui/ServicePanel.h"
 
+#include <QFrame>
 #include <QPushButton>
 
 Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(app) {
@@ -47,6 +51,9 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
             return ResultsSelection::KitNamesOfGrid(rows);
         });
     hooks.LoadTodaysResults = [this] { results_->LoadToday(); };
+    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON.
+    new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
+                            [this] { return results_->logic().grid().selection(); });
 
     hooks.FillMethodNames = [&services] {
         services.state.MethodNames = MethodCatalogue::MethodNames();
@@ -90,6 +97,17 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     hooks.CloseDatabases = [this] {
         data1_.close();
         data2_.close();
+    };
+
+    // "?" without MANUAL.chm: the manual built into the program folder, at the current screen.
+    hooks.ShowManual = [this, &window, &services] {
+        const QString page = ManualChapters::PagePath(
+            services.programFolder,
+            ManualWindow::ScreenOf(window, services.state.shell.CurrentUserIndex != 0));
+        if (page.isEmpty())
+            return false;
+        ManualWindow::Show(&window, page, manualOpened_);
+        return true;
     };
 
     // The beep as the shell's hook has it when it sounds (tests replace the hook).

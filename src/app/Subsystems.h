@@ -4,12 +4,14 @@
 #include "records/Database.h"
 #include "shell/ui/Application.h"
 
+#include <functional>
 #include <memory>
 
 class ExitSequence;
 class KeyboardPanel;
 class KitRegisterPanel;
 class McaLink;
+class ManualWindow;
 class MeasurementModule;
 class RepeatModule;
 class ResultsPanel;
@@ -40,6 +42,10 @@ public:
     KeyboardPanel& keyboard() { return *keyboard_; }
     ExitSequence& exitSequence() { return *exit_; }
     RepeatModule& repeat() { return *repeat_; }
+    // Tests: called with the manual's window once "?" has opened it.
+    void setManualOpened(std::function<void(ManualWindow&)> opened) {
+        manualOpened_ = std::move(opened);
+    }
 
 private:
     Application& app_;
@@ -53,4 +59,5 @@ private:
     KeyboardPanel* keyboard_ = nullptr; // owned by the main window
     std::unique_ptr<ExitSequence> exit_;
     std::unique_ptr<RepeatModule> repeat_; // counts through the service panel's cycle
+    std::function<void(ManualWindow&)> manualOpened_;
 };

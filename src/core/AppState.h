@@ -85,6 +85,7 @@ struct InstrumentState {
     int16_t ChannelCount = Channels;
     int32_t PeakWindowCounts = 0;
     bool CountRunning = false; // a count cycle owns the MCA; no second one may start
+    QDateTime CountStarted;    // when the MCA last accepted "CST"; invalid before the first count
 };
 
 // Plot settings of the spectrum screens.

@@ -10,6 +10,7 @@
 #include "measurement/ResultPresentation.h"
 #include "measurement/ResultStorage.h"
 #include "measurement/StoredRecomputation.h"
+#include "spectrum/PlotMath.h"
 
 #include <algorithm>
 
@@ -376,6 +377,11 @@ StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind 
         kept.lastChannel = reading.frame.clipped.last;
         kept.windowCounts = reading.PeakWindowCounts();
         kept.spectrum = reading.spectrum;
+        const auto& state = services_.state;
+        kept.started = state.instrument.CountStarted; // set when the MCA accepted this count
+        if (state.mca.PeakCentre != 0)
+            kept.kevPerChannel = PlotMath::MeasurementCalibrationKev / state.mca.PeakCentre;
+        kept.mca = state.mca.ActiveMca;
     }
     return kept;
 }

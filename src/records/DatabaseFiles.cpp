@@ -55,7 +55,8 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
          QStringLiteral("CREATE INDEX IF NOT EXISTS Result_ID ON Result (ID)"),
          // The trail of results, logins and the instrument's settings; each result's spectra.
          AuditTrail::CreateStatement(), StoredSpectra::CreateStatement(),
-         StoredSpectra::IndexStatement(),
+         StoredSpectra::IndexStatement(), StoredSpectra::UpgradeStatements()[0],
+         StoredSpectra::UpgradeStatements()[1], StoredSpectra::UpgradeStatements()[2],
          // The detector's checks with a check source and the counts behind them.
          CheckTable::CreateStatement(), CheckTable::IndexStatement(),
          CheckTable::CountsCreateStatement(), CheckTable::CountsIndexStatement()}};

@@ -33,6 +33,12 @@ QString IndexStatement() {
         "CREATE INDEX IF NOT EXISTS Spektrum_ID_Vysledku ON Spektrum (ID_Vysledku, Poradi)");
 }
 
+QStringList UpgradeStatements() {
+    return {QStringLiteral("ALTER TABLE Spektrum ADD Zacatek TEXT"),
+            QStringLiteral("ALTER TABLE Spektrum ADD KeV_Kanal REAL"),
+            QStringLiteral("ALTER TABLE Spektrum ADD MCA INTEGER")};
+}
+
 QByteArray Pack(std::span<const int32_t> spectrum) {
     QByteArray blob(Channels * 4, '\0');
     auto* out = reinterpret_cast<uchar*>(blob.data());
@@ -64,8 +70,8 @@ bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCo
         return true;
     query.prepare(QStringLiteral(
         "INSERT INTO Spektrum (ID_Vysledku, Poradi, Druh, Cislo, Frakce, Pouzito, Dokonceno, "
-        "Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, Impulzy, Pozadi, Demo, Data) VALUES (?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        "Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, Impulzy, Pozadi, Demo, Data, Zacatek, KeV_Kanal, "
+        "MCA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int order = 0;
     for (const StoredCount& count : counts) {
         query.addBindValue(resultId);
@@ -85,6 +91,15 @@ bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCo
         query.addBindValue(count.demo ? 1 : 0);
         query.addBindValue(count.spectrum.empty() ? QVariant(QMetaType(QMetaType::QByteArray))
                                                   : QVariant(Pack(count.spectrum)));
+        query.addBindValue(
+            count.started.isValid()
+                ? QVariant(count.started.toOffsetFromUtc(count.started.offsetFromUtc())
+                               .toString(Qt::ISODate))
+                : QVariant(QMetaType(QMetaType::QString)));
+        query.addBindValue(count.kevPerChannel ? QVariant(*count.kevPerChannel)
+                                               : QVariant(QMetaType(QMetaType::Double)));
+        query.addBindValue(count.mca > 0 ? QVariant(count.mca)
+                                         : QVariant(QMetaType(QMetaType::Int)));
         if (!query.exec())
             return Fail(query, engineError);
     }
@@ -117,7 +132,8 @@ std::optional<std::vector<StoredCount>> Load(const QSqlDatabase& db, int32_t res
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
         "SELECT Druh, Cislo, Frakce, Pouzito, Dokonceno, Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, "
-        "Impulzy, Pozadi, Demo, Data FROM Spektrum WHERE ID_Vysledku = ? ORDER BY Poradi"));
+        "Impulzy, Pozadi, Demo, Data, Zacatek, KeV_Kanal, MCA FROM Spektrum WHERE ID_Vysledku = ? "
+        "ORDER BY Poradi"));
     query.addBindValue(resultId);
     if (!query.exec()) {
         Fail(query, engineError);
@@ -141,6 +157,11 @@ std::optional<std::vector<StoredCount>> Load(const QSqlDatabase& db, int32_t res
         count.demo = query.value(11).toInt() != 0;
         if (!query.value(12).isNull())
             count.spectrum = Unpack(query.value(12).toByteArray());
+        if (!query.value(13).isNull())
+            count.started = QDateTime::fromString(query.value(13).toString(), Qt::ISODate);
+        if (!query.value(14).isNull())
+            count.kevPerChannel = query.value(14).toDouble();
+        count.mca = query.value(15).toInt();
         counts.push_back(std::move(count));
     }
     return counts;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +25,12 @@ struct StoredCount {
     int firstChannel = 1; // the window's channels as counted (first > last: none)
     int lastChannel = 0;
     int32_t windowCounts = 0;
-    float backgroundRate = 0;      // subtracted from a fraction's rate; 0 for a background count
-    bool demo = false;             // counted by the demonstration build (its background is scaled)
+    float backgroundRate = 0; // subtracted from a fraction's rate; 0 for a background count
+    bool demo = false;        // counted by the demonstration build (its background is scaled)
+    // Kept since the spectra leave the program in open formats; unknown for older counts.
+    QDateTime started;                   // when the MCA started the count
+    std::optional<double> kevPerChannel; // the energy calibration the window was counted with
+    int mca = 0;                         // 1 or 2; 0 unknown
     std::vector<int32_t> spectrum; // channels 0..1024, index 0 unused; empty when none was read
 };
 
@@ -36,6 +42,9 @@ inline constexpr int Channels = 1024;
 
 QString CreateStatement();
 QString IndexStatement();
+// The columns added later (start, calibration, MCA), each run at every start; one that exists
+// already fails and is skipped.
+QStringList UpgradeStatements();
 
 QByteArray Pack(std::span<const int32_t> spectrum);  // channels 1..1024 of a 0-based array
 std::vector<int32_t> Unpack(const QByteArray& blob); // 0..1024, index 0 unused

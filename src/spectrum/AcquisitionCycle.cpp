@@ -114,6 +114,7 @@ CountOutcome AcquisitionCycle::Count(AcquisitionTarget& target) {
         outcome.end = End::Refused; // the MCA's reply has been shown
         return outcome;
     }
+    inst.CountStarted = services_.clock.now();
 
     target.PollingStarts();
     bool stopRequested = false;

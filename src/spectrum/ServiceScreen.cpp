@@ -8,6 +8,7 @@
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "spectrum/SpectrumExport.h"
+#include "spectrum/SpectrumOpenFormats.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,14 +127,14 @@ void ServiceScreen::InfoHw() {
         AppendExchange(false);
 }
 
-void ServiceScreen::ExportSpectrum() {
+bool ServiceScreen::ReadSpectrumForExport() {
     auto& state = services_.state;
     auto& inst = state.instrument;
     inst.RxSpectrum.fill(0);
     if (!link_.SendMcaCommand(QStringLiteral("GXT1"))) {
         services_.dialogs.MessageBox(MessageIcon::Error,
                                      QStringLiteral("Chyba při čtení spektra !"));
-        return;
+        return false;
     }
     inst.FinalSpectrum = inst.RxSpectrum;
     // The demonstration build has no final spectrum of its own: the simulated one is written.
@@ -143,7 +144,13 @@ void ServiceScreen::ExportSpectrum() {
     inst.PeakWindowCounts = frame.PeakWindowCounts;
     view_.ShowCountLabels(AcquisitionCycle::TimeLabel(inst.RealTime, inst.LiveTime),
                           AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
+    return true;
+}
 
+void ServiceScreen::ExportSpectrum() {
+    if (!ReadSpectrumForExport())
+        return;
+    auto& inst = services_.state.instrument;
     const QDateTime now = services_.clock.now();
     const QByteArray content = SpectrumExport::Content(inst.RealTime, inst.LiveTime,
                                                        inst.ShownSpectrum, inst.ChannelCount);
@@ -154,6 +161,23 @@ void ServiceScreen::ExportSpectrum() {
     }
     services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
                                                 SpectrumExport::SavedNotice(written.fileName)));
+}
+
+void ServiceScreen::ExportSpectrumOpenFormats() {
+    if (!ReadSpectrumForExport())
+        return;
+    const QDateTime now = services_.clock.now();
+    const auto written = SpectrumOpenFormats::Write(
+        services_.path(SpectrumExport::FolderName), SpectrumExport::FileName(now).chopped(4),
+        SpectrumOpenFormats::ServiceSpectrum(services_.state, now), now);
+    if (!written.ok) {
+        services_.dialogs.MessageBox(MessageIcon::Error,
+                                     QStringLiteral("Spektrum se nepodařilo uložit !\r\n") +
+                                         written.error);
+        return;
+    }
+    services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
+                                                SpectrumOpenFormats::SavedNotice(written)));
 }
 
 void ServiceScreen::PanelLeft() {

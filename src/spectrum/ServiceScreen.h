@@ -29,7 +29,9 @@ public:
     void Stop();           // lvButtons_H1(15)
     void InfoHw();         // lvButtons_H1(17)
     void ExportSpectrum(); // lvButtons_H1(16)
-    void Calibrate();      // lvButtons_H1(14)
+    // "Spektrum N42/SPE": the same spectrum read and shown, written as N42 XML and IAEA SPE.
+    void ExportSpectrumOpenFormats();
+    void Calibrate(); // lvButtons_H1(14)
 
     // The panel was hidden by another command (a tool-bar panel, the login): a field entry that
     // was not accepted ends as Esc ends it, so that the keyboard's keys go to the kit fields again.
@@ -61,6 +63,8 @@ public:
     void FillFields();
 
 private:
+    // The final spectrum read ("GXT1"), shown and counted, as both exports start.
+    bool ReadSpectrumForExport();
     void AcceptFields(int field);
     void RestoreFields(int field);
     void ReportHighVoltageSet();

@@ -1,5 +1,6 @@
 #include "measurement/MeasurementSequence.h"
 #include "measurement/ResultStore.h"
+#include "measurement/StoredCountExport.h"
 #include "measurement/StoredRecomputation.h"
 
 #include "core/Services.h"
@@ -11,6 +12,7 @@
 #include "MeasurementFakes.h"
 #include "VirtualClock.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
@@ -189,4 +191,48 @@ TEST_F(StoredSpectraTest, StoredResultWindowOffersItsSpectraAndTheirRecomputatio
     sequence.ShowStoredResult(row.Metoda);
     EXPECT_TRUE(screens.results.back().storedCounts.empty());
     EXPECT_FALSE(screens.results.back().recomputationAgrees);
+}
+
+// The open formats need what a stored spectrum was counted with: the start of each count, the
+// calibration and the MCA are kept with it (in columns the start-up adds to older files).
+TEST_F(StoredSpectraTest, EachCountKeepsItsStartCalibrationAndMcaForTheOpenFormats) {
+    state.mca.PeakCentre = 330;
+    state.mca.ActiveMca = 2;
+    const QDateTime before = clock.now();
+    const ResultRecord row = Measure(1, {7.3, 9.1}, {20.3, 80.1});
+    std::vector<StoredCount> counts = Load(row.ID);
+    ASSERT_EQ(counts.size(), 4u);
+    QDateTime previous = before;
+    for (const StoredCount& count : counts) {
+        EXPECT_TRUE(count.started.isValid());
+        EXPECT_GE(count.started, previous);
+        EXPECT_LE(count.started.addSecs(10), row.Datum_Mereni);
+        previous = count.started;
+        EXPECT_EQ(count.kevPerChannel, std::optional<double>(2.0)); // 660 keV on channel 330
+        EXPECT_EQ(count.mca, 2);
+    }
+
+    dialogs.expectPrompt(1, QStringLiteral("VYS_%1_4.N42").arg(row.ID));
+    StoredCountExport::Save(services, row, counts[3], 4, 4);
+    QFile n42(folder.filePath(QStringLiteral("SPEKTRA/VYS_%1_4.N42").arg(row.ID)));
+    ASSERT_TRUE(n42.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(n42.readAll());
+    EXPECT_TRUE(xml.contains(QStringLiteral("<StartDateTime>") +
+                             counts[3]
+                                 .started.toOffsetFromUtc(counts[3].started.offsetFromUtc())
+                                 .toString(Qt::ISODate)));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<MeasurementClassCode>Foreground<")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CoefficientValues>2 2 0<")));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("SPEKTRA/VYS_%1_4.SPE").arg(row.ID))));
+
+    // A count stored before these were kept: the result's time, no calibration, and a remark.
+    StoredCount older = counts[0];
+    older.started = {};
+    older.kevPerChannel.reset();
+    const auto spectrum = StoredCountExport::SpectrumOf(older, row, 1, 4, 0);
+    EXPECT_EQ(spectrum.start, row.Datum_Mereni);
+    EXPECT_EQ(spectrum.kind, SpectrumOpenFormats::Spectrum::Kind::Background);
+    EXPECT_TRUE(spectrum.remark.contains(QStringLiteral("nebyl uložen")));
+    EXPECT_TRUE(spectrum.remark.contains(QStringLiteral("kalibrace nebyla uložena")));
+    EXPECT_FALSE(SpectrumOpenFormats::CalibrationOf(spectrum).calibrated);
 }

@@ -4,6 +4,7 @@
 #include "instrument/McaLink.h"
 #include "measurement/MeasurementSequence.h"
 #include "measurement/ResultStore.h"
+#include "measurement/StoredCountExport.h"
 #include "measurement/ui/MeasurementPanel.h"
 #include "measurement/ui/MeasurementUi.h"
 #include "records/AuditTrail.h"
@@ -17,6 +18,11 @@ MeasurementModule::MeasurementModule(Services& services, MainScreen& window, Mca
       ui_(std::make_unique<MeasurementUi>(window, services.dialogs, *panel_)),
       sequence_(std::make_unique<MeasurementSequence>(services, link, *ui_, *store_)) {
     window.setCommand(Command::MeasurementStart, [this] { sequence_->StartMeasurement(); });
+    // "Spektra" of the result shown (CurrentResult) offers its counts in the open formats.
+    ui_->setSaveStoredCount([&services](const StoredCount& count, int position, int total) {
+        StoredCountExport::Save(services, services.state.measurement.CurrentResult, count, position,
+                                total);
+    });
 }
 
 MeasurementModule::~MeasurementModule() = default;

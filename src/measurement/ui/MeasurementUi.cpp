@@ -48,7 +48,13 @@ uint8_t MeasurementUi::ShowResult(const ResultPresentation& presentation) {
     if (presentation.offersStoredCounts) {
         dialog.OfferStoredCounts(
             [&] {
-                StoredSpectraDialog spectra(presentation.storedCounts, &dialog);
+                StoredSpectraDialog::Save save;
+                if (saveStoredCount_)
+                    save = [&](int index) {
+                        saveStoredCount_(presentation.storedCounts[size_t(index)], index + 1,
+                                         int(presentation.storedCounts.size()));
+                    };
+                StoredSpectraDialog spectra(presentation.storedCounts, &dialog, save);
                 FormFrame::CentreOver(&spectra, nullptr);
                 spectra.exec();
             },

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "measurement/MeasurementScreens.h"
+#include "records/StoredSpectra.h"
+
+#include <functional>
 
 class Dialogs;
 class MainScreen;
@@ -28,8 +31,13 @@ public:
     void ShowKitRegister() override;
     void ServiceCountStopped() override;
 
+    // "Uložit N42/SPE" of "Spektra": the count at a position (1-based) of so many.
+    using SaveStoredCount = std::function<void(const StoredCount&, int position, int total)>;
+    void setSaveStoredCount(SaveStoredCount save) { saveStoredCount_ = std::move(save); }
+
 private:
     MainScreen& window_;
     Dialogs& dialogs_;
     MeasurementPanel& panel_;
+    SaveStoredCount saveStoredCount_;
 };

@@ -13,7 +13,8 @@ constexpr int Width = 720;
 constexpr int Height = 420;
 } // namespace
 
-StoredSpectraDialog::StoredSpectraDialog(std::vector<StoredCount> counts, QWidget* parent)
+StoredSpectraDialog::StoredSpectraDialog(std::vector<StoredCount> counts, QWidget* parent,
+                                         Save save)
     : QDialog(parent), counts_(std::move(counts)) {
     FormFrame::SetUp(this, QStringLiteral("Spektra"), Width, Height, false);
     FormFrame::MakeTitle(this, QStringLiteral("Spektra výsledku"), Width);
@@ -41,6 +42,21 @@ StoredSpectraDialog::StoredSpectraDialog(std::vector<StoredCount> counts, QWidge
     connect(next_, &QPushButton::clicked, this, [this] { ShowCount(index_ + 1); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
+    if (save) {
+        constexpr int SaveRow = 62;
+        setFixedSize(Width, Height + SaveRow);
+        save_ = new QPushButton(QStringLiteral("Uložit N42/SPE"), this);
+        save_->setObjectName(QStringLiteral("cmdUlozitN42"));
+        save_->setGeometry((Width - 260) / 2, Height, 260, 50);
+        save_->setFont(Screen::UiFont(12, true));
+        save_->setToolTip(
+            QStringLiteral("Zobrazené spektrum do souborů N42 a SPE ve složce SPEKTRA"));
+        save_->setEnabled(!counts_.empty());
+        connect(save_, &QPushButton::clicked, this, [this, save] {
+            if (index_ >= 0)
+                save(index_);
+        });
+    }
     if (counts_.empty()) {
         info_->setText(QStringLiteral("Výsledek byl uložen bez spekter."));
         previous_->setEnabled(false);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 class MeasurementPlot;
@@ -16,7 +17,10 @@ class QPushButton;
 class StoredSpectraDialog final : public QDialog {
     Q_OBJECT
 public:
-    StoredSpectraDialog(std::vector<StoredCount> counts, QWidget* parent = nullptr);
+    // Saves the count at this position (0-based) in the open formats; none: no such button.
+    using Save = std::function<void(int index)>;
+
+    StoredSpectraDialog(std::vector<StoredCount> counts, QWidget* parent = nullptr, Save save = {});
 
     void ShowCount(int index);
     int shownIndex() const { return index_; }
@@ -28,5 +32,6 @@ private:
     QLabel* info_ = nullptr;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
+    QPushButton* save_ = nullptr; // "Uložit N42/SPE", in a row of its own below the others
     int index_ = -1;
 };

@@ -292,6 +292,8 @@ void Application::Help() {
     const QString manual = services_->path(QStringLiteral("MANUAL.chm"));
     if (QFileInfo::exists(manual) && QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
         return;
+    if (hooks_.ShowManual && hooks_.ShowManual())
+        return;
     if (hooks_.Beep)
         hooks_.Beep(200, 100);
 }

@@ -43,6 +43,9 @@ struct ShellHooks {
     std::function<void()> LoadTodaysResults;
     std::function<void()> CloseDatabases; // at the end of the program
     std::function<void(int, int)> Beep;   // frequency (Hz), length (ms)
+    // Help without MANUAL.chm: the program's own manual at the current screen's chapter; false
+    // when there is none.
+    std::function<bool()> ShowManual;
     // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", or -1.
     std::function<int()> RunLoginDialog;
     // An entry in the audit trail of logins (action as AuditAction names it, object, details).

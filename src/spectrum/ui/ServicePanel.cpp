@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "instrument/ui/HardwareDialog.h"
 #include "spectrum/PlotMath.h"
+#include "spectrum/ui/OpenFormatsButton.h"
 #include "spectrum/ui/PlotView.h"
 #include "ui/Screen.h"
 
@@ -95,7 +96,12 @@ ServicePanel::ServicePanel(MainScreen& window, Services& services, McaLink& link
         else
             keepLocks(Command::ControlStop);
     });
-    window_.setCommand(Command::SpectrumExport, [this] { screen_.ExportSpectrum(); });
+    window_.setCommand(Command::SpectrumExport, [this] {
+        if (openFormats_ && openFormats_->pressed())
+            screen_.ExportSpectrumOpenFormats();
+        else
+            screen_.ExportSpectrum();
+    });
     window_.setCommand(Command::InfoHw, [this] {
         // Not a second time while its exchanges run; the dispatcher enables it again.
         window_.commandButton(Command::InfoHw)->setEnabled(false);
@@ -212,6 +218,12 @@ void ServicePanel::BuildButtons() {
         if (s.command == Command::ControlStop)
             button->setEnabled(false);
     }
+    // "Spektrum N42/SPE" below the counts: "Spektrum" in the open formats.
+    openFormats_ = new OpenFormatsButton(
+        window_.commandButton(Command::SpectrumExport), panel_, QStringLiteral("cmdSpektrumN42"),
+        QStringLiteral("Spektrum N42/SPE"),
+        QStringLiteral("Přečtení spektra z MCA a uložení ve formátech N42 a SPE"),
+        QRect(500, 180, 194, 42));
     timeLabel_ = MakeLabel(panel_, QStringLiteral("Label2_24"), QStringLiteral("Čas[s] = 0/0"),
                            QRect(400, 112, 295, 24));
     countsLabel_ = MakeLabel(panel_, QStringLiteral("Label2_22"), QStringLiteral("N [Imp] = 0/0"),

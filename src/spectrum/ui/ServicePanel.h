@@ -11,6 +11,7 @@
 #include <array>
 
 class McaLink;
+class OpenFormatsButton;
 class PlotView;
 class QCheckBox;
 class QComboBox;
@@ -77,9 +78,10 @@ private:
     ServiceScreen screen_;
     QFrame* panel_ = nullptr;
     int fullHeight_ = 0;
-    std::array<QLineEdit*, 6> fields_{}; // Text1s(1..5)
-    QLabel* timeLabel_ = nullptr;        // Label2(24)
-    QLabel* countsLabel_ = nullptr;      // Label2(22)
+    std::array<QLineEdit*, 6> fields_{};       // Text1s(1..5)
+    QLabel* timeLabel_ = nullptr;              // Label2(24)
+    QLabel* countsLabel_ = nullptr;            // Label2(22)
+    OpenFormatsButton* openFormats_ = nullptr; // "Spektrum N42/SPE"
     PlotView* graf1_ = nullptr;
     QFrame* kurzor_ = nullptr;
     QLabel* label7_ = nullptr;

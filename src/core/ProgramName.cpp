@@ -1,0 +1,9 @@
+#include "core/ProgramName.h"
+
+QString ProgramName(int demoMode) {
+    return QStringLiteral("%1 %2.%3.%4")
+        .arg(demoMode == 1 ? QStringLiteral("Tavorin_2k_DEMO") : QStringLiteral("Tavorin_2k"))
+        .arg(TAVORIN_VERSION_MAJOR)
+        .arg(TAVORIN_VERSION_MINOR)
+        .arg(TAVORIN_VERSION_PATCH);
+}

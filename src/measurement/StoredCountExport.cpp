@@ -1,0 +1,71 @@
+#include "measurement/StoredCountExport.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/ProgramName.h"
+#include "core/Services.h"
+#include "measurement/StoredRecomputation.h"
+#include "spectrum/SpectrumExport.h"
+
+#include <QSysInfo>
+
+namespace StoredCountExport {
+
+SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultRecord& result,
+                                         int position, int total, int demoMode) {
+    using SpectrumOpenFormats::Spectrum;
+    Spectrum s;
+    s.channels = count.spectrum;
+    s.channelCount = StoredSpectra::Channels;
+    s.realTime = count.realTime;
+    s.liveTime = count.liveTime;
+    s.kevPerChannel = count.kevPerChannel;
+    s.kind = count.kind == StoredCount::Kind::Background ? Spectrum::Kind::Background
+                                                         : Spectrum::Kind::Foreground;
+    QStringList remarks;
+    if (count.started.isValid()) {
+        s.start = count.started;
+    } else {
+        s.start = result.Datum_Mereni;
+        remarks << QStringLiteral("Začátek měření nebyl uložen (starší výsledek); uveden čas "
+                                  "uložení výsledku.");
+    }
+    if (!count.kevPerChannel)
+        remarks << QStringLiteral("Energetická kalibrace nebyla uložena.");
+    s.remark = remarks.join(u' ');
+    s.instrument.program = ProgramName(demoMode);
+    s.instrument.mca =
+        count.mca > 0 ? QStringLiteral("MCA-%1").arg(count.mca) : QStringLiteral("MCA");
+    s.instrument.station = QSysInfo::machineHostName();
+    s.instrument.demo = count.demo;
+    s.title = QStringLiteral("Výsledek ID %1, %2, %3: %4")
+                  .arg(result.ID)
+                  .arg(result.Datum_Mereni.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                       result.Nazev_Kitu.trimmed(),
+                       StoredRecomputation::Describe(count, position, total).section(u'\n', 0, 0));
+    return s;
+}
+
+QString BaseName(const ResultRecord& result, int position) {
+    return QStringLiteral("VYS_%1_%2").arg(result.ID).arg(position);
+}
+
+void Save(Services& services, const ResultRecord& result, const StoredCount& count, int position,
+          int total) {
+    const auto written = SpectrumOpenFormats::Write(
+        services.path(SpectrumExport::FolderName), BaseName(result, position),
+        SpectrumOf(count, result, position, total, services.state.shell.DemoMode),
+        services.clock.now());
+    if (!written.ok) {
+        services.dialogs.MessageBox(MessageIcon::Error,
+                                    QStringLiteral("Spektrum se nepodařilo uložit !\r\n") +
+                                        written.error);
+        return;
+    }
+    services.state.shell.PromptResult = 0;
+    services.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
+                                               SpectrumOpenFormats::SavedNotice(written)));
+}
+
+} // namespace StoredCountExport
