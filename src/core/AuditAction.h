@@ -17,6 +17,8 @@ inline const QString LoginFailed = QStringLiteral("prihlaseni_chybny_pin");
 inline const QString Logout = QStringLiteral("odhlaseni");
 inline const QString HardwareSent = QStringLiteral("hw_nastaveni");
 inline const QString Calibration = QStringLiteral("kalibrace");
+inline const QString CheckStored = QStringLiteral("kontrola_ulozena");
+inline const QString ReferenceSet = QStringLiteral("reference_nastavena");
 } // namespace AuditAction
 
 // An event for the audit trail (action, object, details as JSON text), for subsystems that do not

@@ -172,7 +172,9 @@ QString Format(double value, const QString& pattern, const QLocale& locale) {
     else if (pattern == QLatin1String("#0.0"))
         places = 1;
     // Round half away from zero on the decimal text, as the screens always did.
-    const double scale = std::pow(10.0, places);
+    // A table rather than pow(): pow is most of the time a formatted value takes.
+    constexpr double Scales[] = {1.0, 10.0, 100.0, 1000.0};
+    const double scale = Scales[places];
     double rounded = std::round(value * scale) / scale;
     if (rounded == 0.0)
         rounded = 0.0; // no "-0,00"

@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/Services.h"
 #include "records/AuditTrail.h"
+#include "records/CheckTable.h"
 #include "records/StoredSpectra.h"
 
 #include <QFileInfo>
@@ -55,7 +56,10 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
          // The trail of results, logins and the instrument's settings; each result's spectra.
          AuditTrail::CreateStatement(), StoredSpectra::CreateStatement(),
          StoredSpectra::IndexStatement(), StoredSpectra::UpgradeStatements()[0],
-         StoredSpectra::UpgradeStatements()[1], StoredSpectra::UpgradeStatements()[2]}};
+         StoredSpectra::UpgradeStatements()[1], StoredSpectra::UpgradeStatements()[2],
+         // The detector's checks with a check source and the counts behind them.
+         CheckTable::CreateStatement(), CheckTable::IndexStatement(),
+         CheckTable::CountsCreateStatement(), CheckTable::CountsIndexStatement()}};
     return tableSpec;
 }
 

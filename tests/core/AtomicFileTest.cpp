@@ -87,7 +87,7 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent)
         GTEST_SKIP() << "no unshare";
     QTemporaryDir dir;
     const char* script = R"sh(
-        mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
+        mount -t tmpfs -o size=512k tmpfs "$1" 2>/dev/null || exit 77
         printf 'old config' > "$1/MCA.CFG"
         printf '%s\n' 'Tm92w6Fr $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g' > "$1/uzivatel.pin"
         "$2" startup "$1" > /dev/null
