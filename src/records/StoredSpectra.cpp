@@ -55,6 +55,19 @@ std::vector<int32_t> Unpack(const QByteArray& blob) {
 bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCount>& counts,
             QString* engineError) {
     QSqlQuery query(db);
+    // Only the new row may carry the ID: spectra under an ID that another row holds are that
+    // row's, and stay.
+    query.prepare(QStringLiteral("SELECT count(*) FROM Result WHERE ID = ?"));
+    query.addBindValue(resultId);
+    if (!query.exec() || !query.next())
+        return Fail(query, engineError);
+    const int holders = query.value(0).toInt();
+    query.finish();
+    if (holders != 1) {
+        if (engineError)
+            *engineError = QStringLiteral("ID %1 nese %2 výsledků").arg(resultId).arg(holders);
+        return false;
+    }
     query.prepare(QStringLiteral("DELETE FROM Spektrum WHERE ID_Vysledku = ?"));
     query.addBindValue(resultId);
     if (!query.exec())

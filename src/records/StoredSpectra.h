@@ -40,8 +40,9 @@ QString IndexStatement();
 QByteArray Pack(std::span<const int32_t> spectrum);  // channels 1..1024 of a 0-based array
 std::vector<int32_t> Unpack(const QByteArray& blob); // 0..1024, index 0 unused
 
-// Inside the caller's write transaction: the counts of the result (earlier counts with its ID,
-// left by a result deleted outside this program, are removed first).
+// Inside the caller's write transaction, right after the result's row: the counts of the result
+// (earlier counts with its ID, left by a result deleted outside this program, are removed first).
+// Refused when any other row of Result carries the ID.
 bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCount>& counts,
             QString* engineError);
 // The counts of a result that no other row of Result carries (an ID shared by two rows keeps
