@@ -46,8 +46,13 @@ bool AtomicFile::open() {
     failed_ = false;
     committed_ = false;
     reason_.clear();
-    if (!file_.open(QIODevice::WriteOnly))
+    if (!file_.open(QIODevice::WriteOnly)) {
+        // QSaveFile refuses to replace a file its user may not write, in words of its own.
+        const QFileInfo existing(path_);
+        if (existing.exists() && !existing.isWritable())
+            return fail(SystemReasonText(EACCES) + QStringLiteral(": soubor je jen pro čtení"));
         return fail(CzechReason(file_.errorString()));
+    }
     return true;
 }
 
