@@ -4,11 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,6 +75,46 @@ TEST(AtomicFile, AFailedWriteOrFlushKeepsTheOldFileAndSaysSo) {
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("Původní obsah souboru zůstal beze změny")));
     }
+}
+
+// The new content is forced to the disk before it takes the old file's name, and the folder
+// after the rename; a sync that fails (injected: EIO) fails the write and keeps the old file.
+TEST(AtomicFile, TheNewFileIsSyncedBeforeTheRenameAndAFailedSyncKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MCA.CFG");
+    WriteAll(path, "old content");
+    auto nameOf = [](int fd) {
+        return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    };
+
+    std::vector<std::pair<QString, QByteArray>> synced; // what was synced, and the target then
+    AtomicFile file(path, [&](int fd) {
+        synced.emplace_back(nameOf(fd), ReadAll(path));
+        return ::fsync(fd);
+    });
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write("new content"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(ReadAll(path), "new content");
+    ASSERT_EQ(synced.size(), 2u);
+    // The new file, in the folder but not yet under the file's name (an unnamed file on Linux).
+    EXPECT_TRUE(synced[0].first.startsWith(dir.path() + u'/')) << synced[0].first.toStdString();
+    EXPECT_NE(synced[0].first, path);
+    EXPECT_EQ(synced[0].second, "old content") << "synced before the rename";
+    EXPECT_EQ(synced[1].first, QFileInfo(dir.path()).canonicalFilePath()) << "then the folder";
+    EXPECT_EQ(synced[1].second, "new content");
+
+    AtomicFile failing(path, [](int) {
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_TRUE(failing.open());
+    ASSERT_TRUE(failing.write("lost content"));
+    EXPECT_FALSE(failing.commit());
+    EXPECT_EQ(failing.reason(), QStringLiteral("chyba čtení nebo zápisu na zařízení"));
+    EXPECT_TRUE(failing.errorString().contains(QStringLiteral("se nepodařilo uložit")));
+    EXPECT_EQ(ReadAll(path), "new content");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"MCA.CFG"});
 }
 
 TEST(AtomicFile, AFolderThatCannotBeWrittenIsReported) {
