@@ -1,12 +1,11 @@
 #include "core/AtomicFile.h"
 
 #include "FileSizeLimit.h"
+#include "NamespaceScript.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,9 +126,6 @@ TEST(AtomicFile, AFolderThatCannotBeWrittenIsReported) {
 // A real full file system: a small tmpfs in a mount namespace of its own, filled up, then the
 // program writes MCA.CFG and uzivatel.pin on it.
 TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent) {
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty())
-        GTEST_SKIP() << "no unshare";
     QTemporaryDir dir;
     const char* script = R"sh(
         mount -t tmpfs -o size=256k tmpfs "$1" 2>/dev/null || exit 77
@@ -148,15 +144,10 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent)
         rm "$1/fill"
         echo "results=$("$2" read "$1/Results.mdb")"
     )sh";
-    QProcess process;
-    process.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                            QString::fromUtf8(script), QStringLiteral("sh"), dir.path(),
-                            QStringLiteral(TAVORIN_DB_HELPER)});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    if (process.exitCode() == 77 || process.exitCode() == 1)
-        GTEST_SKIP() << "no tmpfs can be mounted here: "
-                     << process.readAllStandardError().toStdString();
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const NamespaceScript run = NamespaceScript::Run(script, dir.path());
+    if (!run.ran)
+        GTEST_SKIP() << run.skipReason.toStdString();
+    const QString& out = run.out;
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains(QStringLiteral("MCA.CFG=old config\n")));
     // A sound PIN file (Novák's line): a damaged one would be refused before any write.

@@ -17,6 +17,7 @@
 #include "shell/ui/WidgetDialogs.h"
 
 #include "FakeDialogs.h"
+#include "TestServices.h"
 #include "VirtualClock.h"
 
 #include <QApplication>
@@ -126,14 +127,9 @@ TEST(MeasurementWidgets, StoredResultCannotBeRepeated) {
 // shown and drawn at once, the damaged ones named (a window to channel 2147483647 crashed the
 // program, one of +-2e9 channels froze it for over a minute).
 TEST(MeasurementWidgets, SpectraWindowShowsDamagedStoredCountsAsDamaged) {
-    QTemporaryDir folder;
-    AppState state;
-    VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, folder.path()};
+    TestServices t;
     Database data1, data2;
-    DatabaseFiles(services).StartUp(data1, data2);
+    DatabaseFiles(t.services).StartUp(data1, data2);
     QString error;
     const QString sound = QStringLiteral("'frakce', 1, 'Spod_1', 1, 1, 10, 10, 100, 110, 0, 0, 0");
     ASSERT_TRUE(data2.exec(

@@ -3,12 +3,11 @@
 #include "RepeatFixture.h"
 
 #include "FileSizeLimit.h"
+#include "NamespaceScript.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -432,9 +431,6 @@ TEST_F(Files, ASeriesOnAFullDiskLogsWholeLinesAndNamesTheReason) {
 // A real full file system: TEMP.CSV on a small tmpfs filled up, so that a line fits only in part
 // (tmpfs gives whole pages).
 TEST_F(Files, OnAFullFileSystemTheLogKeepsWholeLines) {
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty())
-        GTEST_SKIP() << "no unshare";
     const char* script = R"sh(
         mount -t tmpfs -o size=64k tmpfs "$1" 2>/dev/null || exit 77
         head -c 4050 /dev/zero | tr '\0' 'x' > "$1/TEMP.CSV"
@@ -446,15 +442,10 @@ TEST_F(Files, OnAFullFileSystemTheLogKeepsWholeLines) {
         tail -c +4053 "$1/TEMP.CSV" | od -c | head -20
         echo "size=$(stat -c %s "$1/TEMP.CSV")"
     )sh";
-    QProcess process;
-    process.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                            QString::fromUtf8(script), QStringLiteral("sh"), dir.path(),
-                            QStringLiteral(TAVORIN_DB_HELPER)});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    if (process.exitCode() == 77 || process.exitCode() == 1)
-        GTEST_SKIP() << "no tmpfs can be mounted here: "
-                     << process.readAllStandardError().toStdString();
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const NamespaceScript run = NamespaceScript::Run(script, dir.path());
+    if (!run.ran)
+        GTEST_SKIP() << run.skipReason.toStdString();
+    const QString& out = run.out;
     SCOPED_TRACE(out.toStdString());
     // 4052 bytes, then one line of 37 fits the page; the next one does not.
     EXPECT_TRUE(out.startsWith(QStringLiteral("appended\nfailed: na disku není volné místo\n"
