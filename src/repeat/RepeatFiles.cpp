@@ -103,12 +103,13 @@ bool Digits(const QByteArray& field, int longest) {
            std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A table line as the worker may read it in a message: printable, not too long.
+// A table line as the worker may read it in a message: not too long, and not at all when it is
+// binary data rather than text.
 QString Shown(const QByteArray& line) {
-    QString text = TextFile::Decode(line.left(40));
-    for (QChar& c : text)
-        if (!c.isPrint())
-            c = u'?';
+    if (std::any_of(line.begin(), line.end(),
+                    [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == '\x7f'; }))
+        return QStringLiteral("nečitelná data");
+    const QString text = TextFile::Decode(line.left(40));
     return line.size() > 40 ? text + QStringLiteral("…") : text;
 }
 

@@ -282,7 +282,8 @@ TEST_F(Files, AFileThatIsNotATableLoadsNothingAndNamesItsFirstBadLine) {
     screen->Open();
     WriteBytes(QStringLiteral("O_DATA/bad.CSV"), good + binary);
     dialogs.expectFile(Kind::OpenFile, path(QStringLiteral("O_DATA/bad.CSV")));
-    dialogs.expectMessage(QStringLiteral("řádek 2 nemá tvar"));
+    dialogs.expectMessage(QStringLiteral("řádek 2 nemá tvar číslo;čas;číslo;číslo;číslo "
+                                         "(nečitelná data)"));
     screen->LoadData();
     EXPECT_TRUE(table().Cell(1, 2).isEmpty());
     EXPECT_EQ(state.repeat.RepeatNumber, 0);
