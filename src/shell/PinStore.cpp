@@ -207,14 +207,14 @@ void PinStore::restrictToOwner(int fd) {
     if (::fstat(fd, &status) != 0 || (status.st_mode & 077) == 0)
         return;
     const QString name = QFileInfo(path_).fileName();
-    if (::fchmod(fd, status.st_mode & 0700) == 0)
-        permissionNote_ = QStringLiteral("Soubor %1 mohli číst i jiní uživatelé počítače; nyní "
-                                         "jej smí číst jen jeho vlastník.")
-                              .arg(name);
+    const int failure = ::fchmod(fd, status.st_mode & 0700) == 0 ? 0 : errno;
+    // Short enough for the status line.
+    if (failure == 0)
+        permissionNote_ =
+            QStringLiteral("Soubor %1 mohli číst i jiní uživatelé; nyní jen vlastník.").arg(name);
     else
-        permissionNote_ = QStringLiteral("Soubor %1 mohou číst i jiní uživatelé počítače a nelze "
-                                         "to změnit (%2). Obraťte se na správce.")
-                              .arg(name, SystemReasonText(errno));
+        permissionNote_ = QStringLiteral("Oprávnění souboru %1 nelze omezit (%2).")
+                              .arg(name, SystemReasonText(failure));
 }
 
 bool PinStore::hasPin(const QString& userName) const {

@@ -358,9 +358,9 @@ TEST_F(PinStoreTest, AFileOpenToOthersIsMadeOwnerOnlyAtStartUp) {
         ASSERT_EQ(::chmod(path().toLocal8Bit().constData(), mode), 0);
         PinStore pins = store();
         ASSERT_TRUE(pins.load());
-        EXPECT_EQ(pins.permissionNote(),
-                  QStringLiteral("Soubor uzivatel.pin mohli číst i jiní uživatelé počítače; "
-                                 "nyní jej smí číst jen jeho vlastník."));
+        EXPECT_EQ(
+            pins.permissionNote(),
+            QStringLiteral("Soubor uzivatel.pin mohli číst i jiní uživatelé; nyní jen vlastník."));
         struct stat status {};
         ASSERT_EQ(::stat(path().toLocal8Bit().constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -159,8 +159,8 @@ TEST(StartUp, APinFileOpenToOthersIsMadeOwnerOnlyAndSaidOnTheStatusLine) {
     QString shown;
     f.app->hooks().NuclidesLoaded = [&] { shown = f.app->mainWindow().statusLine()->text(); };
     f.app->StartUp();
-    EXPECT_EQ(shown, QStringLiteral("Soubor uzivatel.pin mohli číst i jiní uživatelé počítače; "
-                                    "nyní jej smí číst jen jeho vlastník."));
+    EXPECT_EQ(shown, QStringLiteral(
+                         "Soubor uzivatel.pin mohli číst i jiní uživatelé; nyní jen vlastník."));
     EXPECT_EQ(pins.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
