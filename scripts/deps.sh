@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-tools-dev libqt6sql6-sqlite
     libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libsodium-dev
-    libsqlite3-dev sqlite3
+    libsqlite3-dev sqlite3 libssl-dev
     libpq-dev postgresql openssl
     fonts-dejavu-core fonts-dejavu-extra poppler-utils libxcb1-dev clang-format
     clang libclang-rt-14-dev llvm

@@ -10,7 +10,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(fuzz_mca_reply fuzz_number_text fuzz_mca_config fuzz_user_table fuzz_nuclide_table
-             fuzz_pin_file fuzz_port_map fuzz_qc_settings)
+             fuzz_pin_file fuzz_port_map fuzz_qc_settings fuzz_repeat_table)
 fi
 source scripts/sanitizer-env.sh
 mkdir -p build-asan/fuzz-crashes

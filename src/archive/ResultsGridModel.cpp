@@ -147,6 +147,10 @@ Qt::Alignment ResultsGridModel::ColumnAlignment(int column) {
     return (column == 0 || column == 4 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
+QString ResultsGridModel::IdText(const QVariant& value) {
+    return CellText(0, value, QString());
+}
+
 QString ResultsGridModel::DateText(const QDateTime& dateTime, const QLocale& locale) {
     return FormatDate(dateTime, DateSeparator(locale));
 }

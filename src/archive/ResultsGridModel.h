@@ -38,6 +38,8 @@ public:
     // Datum_Mereni as the list shows it: day.month.year and the time, the date alone at exactly
     // midnight; the locale's date separator.
     static QString DateText(const QDateTime& dateTime, const QLocale& locale = QLocale());
+    // A stored ID as the list shows it, whatever its type ("?" for none).
+    static QString IdText(const QVariant& value);
 
     using QAbstractTableModel::QAbstractTableModel;
 

@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/Services.h"
 #include "records/Database.h"
+#include "records/RecordIds.h"
 #include "records/StoredSpectra.h"
 
 #include <QJsonObject>
@@ -90,10 +91,9 @@ bool ResultsList::ReadRow(qint64 key, const QString& id) {
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT ") +
                   ResultsGridModel::ColumnNames().join(QStringLiteral(", ")) +
-                  QStringLiteral(" FROM Result WHERE rowid = ? AND ID = ?"));
+                  QStringLiteral(" FROM Result WHERE rowid = ?"));
     query.addBindValue(key);
-    query.addBindValue(id.toLongLong());
-    if (!query.exec() || !query.next())
+    if (!query.exec() || !query.next() || ResultsGridModel::IdText(query.value(0)) != id)
         return false;
     ResultRecord& r = services_.state.measurement.CurrentResult;
     // A field whose value cannot be taken (a null in an older row) keeps what it held.
@@ -110,7 +110,9 @@ bool ResultsList::ReadRow(qint64 key, const QString& id) {
         else
             field = v.toString();
     };
-    take("ID", r.ID);
+    // A row whose ID is not a usable number (a text, beyond the column's range) is shown with
+    // ID 0: no spectra are looked up for it.
+    r.ID = RecordIds::Usable(value("ID")).value_or(0);
     const QVariant when = value("Datum_Mereni");
     if (!when.isNull()) {
         const QDateTime parsed = Database::DateTimeFromText(when.toString());
@@ -152,10 +154,10 @@ void ResultsList::Delete() {
     {
         QSqlQuery find(data2_.handle());
         find.setForwardOnly(true);
-        find.prepare(QStringLiteral("SELECT 1 FROM Result WHERE rowid = ? AND ID = ?"));
+        find.prepare(QStringLiteral("SELECT ID FROM Result WHERE rowid = ?"));
         find.addBindValue(key);
-        find.addBindValue(id.toLongLong());
-        if (key == 0 || !find.exec() || !find.next())
+        if (key == 0 || !find.exec() || !find.next() ||
+            ResultsGridModel::IdText(find.value(0)) != id)
             return; // no longer stored: nothing to ask
     }
 
@@ -219,22 +221,26 @@ bool ResultsList::DeleteRow(qint64 key, QString* error) {
         columns << record.fieldName(i);
         values << query.value(i);
     }
-    const int32_t id = record.value(QStringLiteral("ID")).toInt();
+    const QVariant storedId = record.value(QStringLiteral("ID"));
+    const std::optional<int32_t> id = RecordIds::Usable(storedId);
     query.finish();
     query.prepare(QStringLiteral("DELETE FROM Result WHERE rowid = ?"));
     query.addBindValue(key);
     if (!query.exec())
         return rollback(ErrorText(query));
     query.finish();
-    // Its spectra go with it: a later result may be given the same ID.
+    // Its spectra go with it: a later result may be given the same ID. A row without a usable
+    // ID never had any.
     QString engineError;
-    const int spectra = StoredSpectra::RemoveOrphaned(db, id, &engineError);
+    const int spectra = id ? StoredSpectra::RemoveOrphaned(db, *id, &engineError) : 0;
     if (spectra < 0)
         return rollback(engineError);
     QJsonObject details = AuditTrail::Values(columns, values);
     details.insert(QStringLiteral("Spektra"), spectra);
     QString auditError;
-    if (!audit_.Append(AuditAction::ResultDeleted, QStringLiteral("Result ID=%1").arg(id),
+    if (!audit_.Append(AuditAction::ResultDeleted,
+                       QStringLiteral("Result ID=%1")
+                           .arg(id ? QString::number(*id) : ResultsGridModel::IdText(storedId)),
                        AuditTrail::Json(details), &auditError))
         return rollback(auditError);
     QSqlQuery commit(db);

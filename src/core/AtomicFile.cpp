@@ -19,14 +19,14 @@ QString SystemReason() {
     return SystemReasonText(errno);
 }
 
-bool SyncPath(const QString& path, int flags, QString* reason) {
+bool SyncPath(const QString& path, int flags, QString* reason, const AtomicFile::Sync& sync = {}) {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
     if (fd < 0) {
         if (reason)
             *reason = SystemReason();
         return false;
     }
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = (sync ? sync(fd) : ::fsync(fd)) == 0;
     if (!ok && reason)
         *reason = SystemReason();
     ::close(fd);
@@ -35,7 +35,8 @@ bool SyncPath(const QString& path, int flags, QString* reason) {
 
 } // namespace
 
-AtomicFile::AtomicFile(QString path) : path_(std::move(path)), file_(path_) {}
+AtomicFile::AtomicFile(QString path, Sync sync)
+    : path_(std::move(path)), sync_(std::move(sync)), file_(path_) {}
 
 AtomicFile::~AtomicFile() {
     if (!committed_)
@@ -46,8 +47,13 @@ bool AtomicFile::open() {
     failed_ = false;
     committed_ = false;
     reason_.clear();
-    if (!file_.open(QIODevice::WriteOnly))
+    if (!file_.open(QIODevice::WriteOnly)) {
+        // QSaveFile refuses to replace a file its user may not write, in words of its own.
+        const QFileInfo existing(path_);
+        if (existing.exists() && !existing.isWritable())
+            return fail(SystemReasonText(EACCES) + QStringLiteral(": soubor je jen pro čtení"));
         return fail(CzechReason(file_.errorString()));
+    }
     return true;
 }
 
@@ -102,6 +108,10 @@ bool AtomicFile::commit() {
     // The flush is where a full disk shows when the content fitted the buffer.
     if (!file_.flush() || file_.error() != QFileDevice::NoError)
         return fail(CzechReason(file_.errorString()));
+    // On the disk before it takes the old file's name (a rename over content still in the cache
+    // can leave an empty file after a power cut).
+    if ((sync_ ? sync_(file_.handle()) : ::fsync(file_.handle())) != 0)
+        return fail(SystemReason());
     if (!file_.commit()) {
         failed_ = true;
         reason_ = CzechReason(file_.errorString());
@@ -110,7 +120,7 @@ bool AtomicFile::commit() {
     committed_ = true;
     // The new file is in place either way; a failed folder sync only leaves the rename exposed
     // to a power cut, which the next write repeats.
-    SyncFolder(QFileInfo(path_).absolutePath());
+    SyncPath(QFileInfo(path_).absolutePath(), O_RDONLY | O_DIRECTORY, nullptr, sync_);
     return true;
 }
 

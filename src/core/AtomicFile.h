@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
+
 // Replaces a file of the program as a whole or not at all. The new content is written beside the
 // old file, every write and the final flush are checked, the file is synced and renamed over the
 // old one, and the folder is synced so that the rename survives a power cut. On any failure the
@@ -15,7 +17,10 @@
 // as on a full disk, leaves its commit() reporting success over an empty file.)
 class AtomicFile {
 public:
-    explicit AtomicFile(QString path);
+    // How a descriptor is forced to the disk (fsync); tests put a failing one in its place.
+    using Sync = std::function<int(int fd)>;
+
+    explicit AtomicFile(QString path, Sync sync = {});
     ~AtomicFile(); // an uncommitted file is thrown away
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -26,7 +31,8 @@ public:
     // Only the new file's permissions (for instance owner-only for secrets), set and checked
     // before it takes the old file's name; a failure fails the commit.
     void setPermissions(QFileDevice::Permissions permissions);
-    // Flushes, syncs, renames, syncs the folder. False (and the old file kept) on any failure.
+    // Flushes, syncs, renames, syncs the folder. False (and the old file kept) on any failure,
+    // a failed sync of the new file included: its content might not be on the disk.
     bool commit();
     void cancel();
 
@@ -56,6 +62,7 @@ private:
     bool fail(const QString& reason);
 
     QString path_;
+    Sync sync_;
     QSaveFile file_;
     bool failed_ = false;
     bool committed_ = false;

@@ -1,10 +1,8 @@
 #include "core/TextFile.h"
 
 #include "core/AtomicFile.h"
-#include "core/SystemReason.h"
+#include "core/RegularFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -46,18 +44,17 @@ QStringList SplitLines(const QString& text) {
 
 ReadResult ReadLines(const QString& path) {
     ReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = CzechReason(file.errorString());
+    const RegularFile::Content content = RegularFile::Read(path, MaxSize);
+    if (!content.ok) {
+        result.error = content.error;
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = CzechReason(file.errorString());
+    if (!content.whole) {
+        result.error = QStringLiteral("soubor je příliš velký");
         return result;
     }
     result.ok = true;
-    result.lines = SplitLines(Decode(bytes));
+    result.lines = SplitLines(Decode(content.bytes));
     return result;
 }
 
@@ -70,9 +67,8 @@ bool WriteLines(const QString& path, const QStringList& lines, QString* error, W
     if (mode == WriteMode::WhenChanged) {
         // The file already holds exactly these bytes: writing and syncing it again (a few
         // milliseconds of start-up on a slow disk) would change nothing.
-        QFile current(path);
-        if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
-            current.readAll() == bytes)
+        const RegularFile::Content current = RegularFile::Read(path, bytes.size());
+        if (current.ok && current.whole && current.bytes == bytes)
             return true;
     }
     return AtomicFile::Write(path, bytes, error);

@@ -12,6 +12,8 @@ struct ReadResult {
     QStringList lines; // without line ends; no empty last line for a file ending in CR LF
 };
 
+// A regular file only (RegularFile), of at most MaxSize bytes.
+inline constexpr qint64 MaxSize = 16 * 1024 * 1024;
 ReadResult ReadLines(const QString& path);
 QStringList SplitLines(const QString& text);
 

@@ -2,8 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/NumberText.h"
-
-#include <QFile>
+#include "core/RegularFile.h"
 #include <QtEndian>
 
 #include <limits>
@@ -18,12 +17,11 @@ DemoInstrument::DemoInstrument(SpectrumSource source) : source_(std::move(source
 bool DemoInstrument::SimulateSpectrum(InstrumentState& state) {
     // The whole file is read before anything changes, so a short or unreadable file leaves the
     // spectrum as it was.
-    QFile file(programFolder_ + u'/' + FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    RegularFile file(programFolder_ + u'/' + FileName);
+    const std::optional<QByteArray> read = file.read(MinimumFileSize);
+    if (!read || read->size() < MinimumFileSize)
         return false;
-    const QByteArray bytes = file.read(MinimumFileSize);
-    if (bytes.size() < MinimumFileSize)
-        return false;
+    const QByteArray& bytes = *read;
 
     // Offset 0: channel count (read, not used); offset 2: a field not used; offset 6: channel 0.
     state.ChannelCount = InstrumentState::Channels;

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "records/AuditTrail.h"
 #include "records/Database.h"
+#include "records/RecordIds.h"
 
 #include <QJsonObject>
 
@@ -57,7 +58,8 @@ bool ResultStore::Store(ResultRecord& row, const std::vector<StoredCount>& count
     const QString when = Database::DateTimeText(row.Datum_Mereni);
     if (alreadyTried) {
         query.prepare(QStringLiteral("SELECT ID FROM Result WHERE Datum_Mereni = ? AND "
-                                     "Uzivatel_M = ? AND Nazev_Kitu = ? AND Metoda = ?"));
+                                     "Uzivatel_M = ? AND Nazev_Kitu = ? AND Metoda = ? AND "
+                                     "typeof(ID) = 'integer' AND ID BETWEEN 1 AND 2147483647"));
         query.addBindValue(when);
         query.addBindValue(row.Uzivatel_M);
         query.addBindValue(row.Nazev_Kitu);
@@ -65,18 +67,20 @@ bool ResultStore::Store(ResultRecord& row, const std::vector<StoredCount>& count
         if (!query.exec())
             return rollback(ErrorOf(query));
         if (query.next()) {
-            row.ID = query.value(0).toInt();
+            row.ID = RecordIds::Usable(query.value(0)).value_or(0);
             query.finish();
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
             return true;
         }
     }
 
-    if (!query.exec(QStringLiteral("SELECT MAX(ID) FROM Result")) || !query.next())
-        return rollback(ErrorOf(query));
-    const QVariant largest = query.value(0);
-    query.finish();
-    const int32_t id = largest.isNull() ? 1 : largest.toInt() + 1;
+    // Among the rows' usable IDs, and free: a row with a foreign ID never lends it its number.
+    const RecordIds::NewId next = RecordIds::Next(db, QStringLiteral("Result"));
+    if (next.outcome == RecordIds::NewId::Outcome::Exhausted)
+        return rollback(RecordIds::ExhaustedText());
+    if (next.outcome != RecordIds::NewId::Outcome::Given)
+        return rollback(data2_.describeBriefly(next.error));
+    const int32_t id = next.id;
 
     query.prepare(QStringLiteral(
         "INSERT INTO Result (ID, Datum_Mereni, Uzivatel_M, Nazev_Kitu, Metoda, Nuklid, Spod_1, "
@@ -123,5 +127,7 @@ std::optional<std::vector<StoredCount>> ResultStore::Counts(int32_t id, QString*
             *error = QStringLiteral("databáze výsledků není otevřena");
         return std::nullopt;
     }
+    if (id < 1)
+        return std::vector<StoredCount>{}; // a row without a usable ID has no spectra
     return StoredSpectra::Load(data2_.handle(), id, error);
 }

@@ -7,9 +7,9 @@ class QJsonObject;
 class Database;
 
 // Appends result rows to the table Result of the results database (Data2). The new ID (the
-// largest in the table + 1, whatever the results list shows), the row, its counts' spectra and
-// its entry in the audit trail are written in one transaction, so two rows never share an ID and
-// a failed store leaves the file as it was.
+// largest usable ID in the table + 1, whatever the results list shows; RecordIds), the row, its
+// counts' spectra and its entry in the audit trail are written in one transaction, so two rows
+// never share an ID and a failed store leaves the file as it was.
 class ResultStore final : public ResultStorage {
 public:
     explicit ResultStore(Database& data2, AuditTrail* audit = nullptr)

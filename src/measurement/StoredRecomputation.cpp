@@ -89,8 +89,10 @@ QString Describe(const StoredCount& count, int position, int total, const QLocal
                     .arg(PurityComputation::Shown(count.backgroundRate, locale));
     if (!count.used)
         text += QStringLiteral("   (nepoužito)");
-    if (count.spectrum.empty())
+    if (count.spectrum.empty() && count.damage.isEmpty())
         text += QStringLiteral("   (spektrum nebylo přečteno)");
+    if (!count.damage.isEmpty())
+        text += QStringLiteral("\nPOŠKOZENÝ ZÁZNAM: ") + count.damage.join(QStringLiteral(", "));
     return text;
 }
 
@@ -100,6 +102,16 @@ Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& count
     out.hasCounts = !counts.empty();
     if (!out.hasCounts) {
         out.report = QStringLiteral("Výsledek byl uložen bez spekter; nelze jej přepočítat.");
+        return out;
+    }
+    // A damaged stored count gives no figures: nothing is computed from it.
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i].damage.isEmpty())
+            continue;
+        out.report = QStringLiteral("Záznam spektra č. %1 je v databázi poškozený (%2).\r\n"
+                                    "Výsledek nelze ze spekter přepočítat.")
+                         .arg(i + 1)
+                         .arg(counts[i].damage.join(QStringLiteral(", ")));
         return out;
     }
 

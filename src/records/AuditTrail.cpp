@@ -64,6 +64,11 @@ bool AuditTrail::Append(const QString& action, const QString& object, const QStr
     entry.object = object;
     entry.details = details;
     entry.hash = AuditChain::Hash(previous, entry);
+    if (entry.hash.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("otisk záznamu nelze spočítat");
+        return false;
+    }
 
     query.prepare(QStringLiteral("INSERT INTO Audit (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
                       .arg(QLatin1String(AuditChain::Columns)));

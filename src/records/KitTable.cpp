@@ -3,6 +3,7 @@
 #include "core/TextCut.h"
 #include "records/AuditTrail.h"
 #include "records/Database.h"
+#include "records/RecordIds.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -146,13 +147,17 @@ int KitTable::Count(QString* error) const {
 int32_t KitTable::NextId(QString* error) const {
     if (!ready(error))
         return 1;
-    QSqlQuery query(db_.handle());
-    if (!query.exec(QStringLiteral("SELECT MAX(ID) FROM Kit")) || !query.next()) {
-        fail(error, query);
-        return 1;
-    }
-    const QVariant last = query.value(0);
-    return last.isNull() ? 1 : std::max(last.toInt(), 0) + 1;
+    const RecordIds::NewId next = RecordIds::Next(db_.handle(), QStringLiteral("Kit"));
+    if (next.outcome == RecordIds::NewId::Outcome::Exhausted)
+        setError(error, ExhaustedText());
+    else if (next.outcome != RecordIds::NewId::Outcome::Given)
+        setError(error, db_.describe(next.error));
+    return next.id;
+}
+
+QString KitTable::ExhaustedText() {
+    return QStringLiteral("Nový kit nelze založit: ") + RecordIds::ExhaustedText() +
+           QStringLiteral(".");
 }
 
 namespace {
@@ -253,12 +258,17 @@ bool KitTable::InsertNew(KitRecord& kit, QString* error) {
     // IMMEDIATE takes the write lock before the largest number is read, so no other writer can
     // slip a kit with the same number in between.
     const bool ok = InTransaction(error, [&] {
+        const RecordIds::NewId next = RecordIds::Next(db_.handle(), QStringLiteral("Kit"));
+        if (next.outcome == RecordIds::NewId::Outcome::Exhausted) {
+            setError(error, ExhaustedText());
+            return false;
+        }
+        if (next.outcome != RecordIds::NewId::Outcome::Given) {
+            setError(error, db_.describe(next.error));
+            return false;
+        }
+        stored.ID = next.id;
         QSqlQuery query(db_.handle());
-        if (!query.exec(QStringLiteral("SELECT MAX(ID) FROM Kit")) || !query.next())
-            return fail(error, query);
-        const QVariant last = query.value(0);
-        query.finish();
-        stored.ID = last.isNull() ? 1 : std::max(last.toInt(), 0) + 1;
         query.prepare(QStringLiteral(
             "INSERT INTO Kit (ID, Nazev_Kitu, Metoda, Nuklid, Cistota, Necistota, Par_1, Par_2) "
             "VALUES (:id, :name, :method, :nuclide, :c, :n, :p1, :p2)"));

@@ -48,12 +48,13 @@ public:
     std::optional<Row> Find(int32_t id, QString* error = nullptr) const;
     // Number of rows; -1 on an error.
     int Count(QString* error = nullptr) const;
-    // The number of the next new kit: 1 in an empty table, otherwise the highest number + 1.
+    // The number of the next new kit: 1 in a table without a usable number, otherwise the
+    // highest usable number + 1 (RecordIds); 0 with the error when there is none.
     int32_t NextId(QString* error = nullptr) const;
 
     // Stores the kit under the number it carries.
     bool Insert(const KitRecord& kit, QString* error = nullptr);
-    // Stores a new kit under the next number (the highest + 1, 1 in an empty table), found and
+    // Stores a new kit under the next number (as NextId gives it), found and
     // used in one write transaction, so that two programs adding kits at once never share a
     // number. Sets kit.ID.
     bool InsertNew(KitRecord& kit, QString* error = nullptr);
@@ -67,6 +68,8 @@ public:
     static KitRecord FromValues(const QStringList& columns, const QVariantList& values);
 
     static constexpr int MaxNameLength = 50;
+    // Said when no new kit number is left.
+    static QString ExhaustedText();
 
 private:
     // The steps in one write transaction (BEGIN IMMEDIATE); rolled back when one fails.

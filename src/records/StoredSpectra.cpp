@@ -5,17 +5,138 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace StoredSpectra {
 
 namespace {
 
 const QString BackgroundKind = QStringLiteral("pozadi");
 const QString FractionKind = QStringLiteral("frakce");
+// Far beyond any count: a longer time or a larger rate is a damaged value.
+constexpr double LongestTime = 1e6; // s
+constexpr double LargestRate = 1e9; // s-1
 
 bool Fail(const QSqlQuery& query, QString* engineError) {
     if (engineError)
         *engineError = query.lastError().text();
     return false;
+}
+
+// A stored row's values, each taken only within the range the program writes.
+class HeldRow {
+public:
+    HeldRow(const QSqlQuery& query, QStringList& damage) : query_(query), damage_(damage) {}
+
+    std::optional<qint64> Integer(int column, qint64 low, qint64 high, const QString& what) {
+        const QVariant value = query_.value(column);
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
+            const qint64 number = value.toLongLong();
+            if (number >= low && number <= high)
+                return number;
+        }
+        damage_ << QStringLiteral("%1 %2").arg(what, Shown(value));
+        return std::nullopt;
+    }
+    bool Flag(int column, const QString& what) { return Integer(column, 0, 1, what).value_or(0); }
+    float Real(int column, double low, double high, const QString& what) {
+        const QVariant value = query_.value(column);
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
+            value.typeId() == QMetaType::Int) {
+            const double number = value.toDouble();
+            if (std::isfinite(number) && number >= low && number <= high)
+                return float(number);
+        }
+        damage_ << QStringLiteral("%1 %2").arg(what, Shown(value));
+        return 0;
+    }
+
+private:
+    // A stored value as the worker reads it in the damage note; a long text or blob only by
+    // its size.
+    static QString Shown(const QVariant& value) {
+        if (value.isNull())
+            return QStringLiteral("chybí");
+        if (value.typeId() == QMetaType::QByteArray)
+            return QStringLiteral("(%1 bajtů dat)").arg(value.toByteArray().size());
+        const QString text = value.toString();
+        if (value.typeId() != QMetaType::QString)
+            return text; // a number
+        return text.size() > 24 ? QStringLiteral("(text o %1 znacích)").arg(text.size())
+                                : QStringLiteral("\"%1\"").arg(text);
+    }
+
+    const QSqlQuery& query_;
+    QStringList& damage_;
+};
+
+// Every column of one stored count, held to its range.
+StoredCount HeldCount(const QSqlQuery& query) {
+    StoredCount count;
+    HeldRow row(query, count.damage);
+    const QVariant kind = query.value(0);
+    if (kind.toString() == BackgroundKind)
+        count.kind = StoredCount::Kind::Background;
+    else if (kind.toString() != FractionKind)
+        count.damage << QStringLiteral("neznámý druh měření");
+    count.number = int(row.Integer(1, 0, 1000, QStringLiteral("číslo měření")).value_or(0));
+    const QVariant part = query.value(2);
+    if (part.isNull() || (part.typeId() == QMetaType::QString && part.toString().size() <= 16))
+        count.part = part.toString();
+    else
+        count.damage << QStringLiteral("název části poškozený");
+    count.used = row.Flag(3, QStringLiteral("příznak použití"));
+    count.completed = row.Flag(4, QStringLiteral("příznak dokončení"));
+    count.realTime = row.Real(5, 0, LongestTime, QStringLiteral("čas Real"));
+    count.liveTime = row.Real(6, 0, LongestTime, QStringLiteral("čas Live"));
+    const auto first = row.Integer(7, 1, Channels, QStringLiteral("první kanál okna"));
+    const auto last = row.Integer(8, 0, Channels, QStringLiteral("poslední kanál okna"));
+    // The window as counted: channels in order within the spectrum, or none at all (1..0).
+    if (first && last && (*first <= *last || (*first == 1 && *last == 0))) {
+        count.firstChannel = int(*first);
+        count.lastChannel = int(*last);
+    } else if (first && last) {
+        count.damage << QStringLiteral("okno kanálů %1 až %2 je převrácené").arg(*first).arg(*last);
+    }
+    count.windowCounts = int32_t(
+        row.Integer(9, 0, std::numeric_limits<int32_t>::max(), QStringLiteral("impulzy v okně"))
+            .value_or(0));
+    count.backgroundRate = row.Real(10, -LargestRate, LargestRate, QStringLiteral("pozadí"));
+    count.demo = row.Flag(11, QStringLiteral("příznak demonstrace"));
+    const QVariant data = query.value(12);
+    if (!data.isNull()) {
+        const QByteArray blob = data.toByteArray();
+        if (data.typeId() != QMetaType::QByteArray || blob.size() != Channels * 4) {
+            count.damage << QStringLiteral("spektrum má %1 bajtů místo %2")
+                                .arg(blob.size())
+                                .arg(Channels * 4);
+        } else {
+            count.spectrum = Unpack(blob);
+            if (std::any_of(count.spectrum.begin(), count.spectrum.end(),
+                            [](int32_t value) { return value < 0; })) {
+                count.damage << QStringLiteral("spektrum má záporné počty impulzů");
+                count.spectrum.clear();
+            }
+        }
+    }
+    // What the open spectrum formats carry; counts stored before them have none.
+    if (!query.value(13).isNull()) {
+        count.started = QDateTime::fromString(query.value(13).toString(), Qt::ISODate);
+        if (!count.started.isValid())
+            count.damage
+                << QStringLiteral("čas začátku %1").arg(query.value(13).toString().left(24));
+    }
+    if (!query.value(14).isNull()) {
+        const auto damaged = count.damage.size();
+        const float kevPerChannel = row.Real(14, 0, 1000, QStringLiteral("kalibrace keV/kanál"));
+        if (count.damage.size() == damaged)
+            count.kevPerChannel = kevPerChannel;
+    }
+    if (!query.value(15).isNull())
+        count.mca = int(row.Integer(15, 0, 2, QStringLiteral("číslo MCA")).value_or(0));
+    return count;
 }
 
 } // namespace
@@ -61,6 +182,19 @@ std::vector<int32_t> Unpack(const QByteArray& blob) {
 bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCount>& counts,
             QString* engineError) {
     QSqlQuery query(db);
+    // Only the new row may carry the ID: spectra under an ID that another row holds are that
+    // row's, and stay.
+    query.prepare(QStringLiteral("SELECT count(*) FROM Result WHERE ID = ?"));
+    query.addBindValue(resultId);
+    if (!query.exec() || !query.next())
+        return Fail(query, engineError);
+    const int holders = query.value(0).toInt();
+    query.finish();
+    if (holders != 1) {
+        if (engineError)
+            *engineError = QStringLiteral("ID %1 nese %2 výsledků").arg(resultId).arg(holders);
+        return false;
+    }
     query.prepare(QStringLiteral("DELETE FROM Spektrum WHERE ID_Vysledku = ?"));
     query.addBindValue(resultId);
     if (!query.exec())
@@ -133,36 +267,26 @@ std::optional<std::vector<StoredCount>> Load(const QSqlDatabase& db, int32_t res
     query.prepare(QStringLiteral(
         "SELECT Druh, Cislo, Frakce, Pouzito, Dokonceno, Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, "
         "Impulzy, Pozadi, Demo, Data, Zacatek, KeV_Kanal, MCA FROM Spektrum WHERE ID_Vysledku = ? "
-        "ORDER BY Poradi"));
+        "ORDER BY Poradi LIMIT ?"));
     query.addBindValue(resultId);
+    query.addBindValue(MaxCounts + 1);
     if (!query.exec()) {
         Fail(query, engineError);
         return std::nullopt;
     }
     std::vector<StoredCount> counts;
     while (query.next()) {
-        StoredCount count;
-        count.kind = query.value(0).toString() == BackgroundKind ? StoredCount::Kind::Background
-                                                                 : StoredCount::Kind::Fraction;
-        count.number = query.value(1).toInt();
-        count.part = query.value(2).toString();
-        count.used = query.value(3).toInt() != 0;
-        count.completed = query.value(4).toInt() != 0;
-        count.realTime = float(query.value(5).toDouble());
-        count.liveTime = float(query.value(6).toDouble());
-        count.firstChannel = query.value(7).toInt();
-        count.lastChannel = query.value(8).toInt();
-        count.windowCounts = query.value(9).toInt();
-        count.backgroundRate = float(query.value(10).toDouble());
-        count.demo = query.value(11).toInt() != 0;
-        if (!query.value(12).isNull())
-            count.spectrum = Unpack(query.value(12).toByteArray());
-        if (!query.value(13).isNull())
-            count.started = QDateTime::fromString(query.value(13).toString(), Qt::ISODate);
-        if (!query.value(14).isNull())
-            count.kevPerChannel = query.value(14).toDouble();
-        count.mca = query.value(15).toInt();
-        counts.push_back(std::move(count));
+        if (int(counts.size()) == MaxCounts) {
+            counts.back().damage << QStringLiteral("výsledek má více než %1 spekter, další "
+                                                   "nebyla načtena")
+                                        .arg(MaxCounts);
+            break;
+        }
+        counts.push_back(HeldCount(query));
+    }
+    if (query.lastError().isValid()) {
+        Fail(query, engineError);
+        return std::nullopt;
     }
     return counts;
 }

@@ -32,6 +32,9 @@ struct StoredCount {
     std::optional<double> kevPerChannel; // the energy calibration the window was counted with
     int mca = 0;                         // 1 or 2; 0 unknown
     std::vector<int32_t> spectrum; // channels 0..1024, index 0 unused; empty when none was read
+    // What was found damaged in the stored row, in the worker's words; empty for a sound row.
+    // A damaged value is never used: it reads as none (window 1..0, no spectrum, 0).
+    QStringList damage;
 };
 
 // The table Spektrum of Results.mdb: the counts of every result stored since it exists, keyed
@@ -49,14 +52,20 @@ QStringList UpgradeStatements();
 QByteArray Pack(std::span<const int32_t> spectrum);  // channels 1..1024 of a 0-based array
 std::vector<int32_t> Unpack(const QByteArray& blob); // 0..1024, index 0 unused
 
-// Inside the caller's write transaction: the counts of the result (earlier counts with its ID,
-// left by a result deleted outside this program, are removed first).
+// Inside the caller's write transaction, right after the result's row: the counts of the result
+// (earlier counts with its ID, left by a result deleted outside this program, are removed first).
+// Refused when any other row of Result carries the ID.
 bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCount>& counts,
             QString* engineError);
 // The counts of a result that no other row of Result carries (an ID shared by two rows keeps
 // them); inside the caller's transaction. The number removed, or -1 on failure.
 int RemoveOrphaned(const QSqlDatabase& db, int32_t resultId, QString* engineError);
-// The counts of a result in their order; empty for a result stored without them.
+// At most this many counts are read for one result (a measurement stores a dozen at most).
+inline constexpr int MaxCounts = 100;
+
+// The counts of a result in their order; empty for a result stored without them. Every value is
+// held to what the program stores (channels 1..1024, a window whose ends are in order, finite
+// times, a blob of exactly 1024 channels); anything else is named in the count's damage.
 std::optional<std::vector<StoredCount>> Load(const QSqlDatabase& db, int32_t resultId,
                                              QString* engineError);
 

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 struct RepeatSettings;
 
 // The files of the repeated measurement: the settings OPAK.CFG, the running log TEMP.CSV and the
@@ -34,7 +38,26 @@ bool WriteWhole(const QString& path, const QByteArray& content, QString* error =
 // The lines of a table, CR LF after each one, in Windows-1250.
 QByteArray TableContent(const QStringList& lines);
 
-// Appends one line (CR LF added) and forces it to the disk before returning.
+// A saved table as "Načtení dat" reads it: at most `rows` lines, each of the five fields of a
+// table line (number;time;number;number;number, any of them empty as in a row without a count),
+// finite numbers within their range. A file that is not such a table gives no rows at all and
+// names its first bad line. Only the lines the table can hold are read, a line only up to the
+// length a table line can have, so memory stays flat whatever the file's size.
+struct TableRead {
+    bool ok = false;
+    QString error; // in Czech, naming the file (and the first bad line)
+    std::vector<std::array<QString, 5>> rows;
+    bool more = false;    // the file holds lines beyond the rows read
+    qint64 bytesRead = 0; // how much of the file was read
+};
+inline constexpr int MaxTableLineLength = 128;
+TableRead ReadTable(const QString& path, int rows);
+// One line of a table, or nothing when it is not one.
+std::optional<std::array<QString, 5>> TableLine(const QByteArray& line);
+
+// Appends one line (CR LF added) with one unbuffered write and forces it to the disk before
+// returning; a line cut off earlier is ended first. On failure the file is left exactly as it
+// was and the error is the reason in Czech.
 bool AppendLine(const QString& path, const QString& line, QString* error = nullptr);
 
 } // namespace RepeatFiles

@@ -5,7 +5,6 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
-#include "core/TextFile.h"
 #include "repeat/RepeatFiles.h"
 #include "repeat/RepeatView.h"
 #include "spectrum/AcquisitionCycle.h"
@@ -384,24 +383,25 @@ void RepeatScreen::LoadData() {
     const QString path = services_.dialogs.OpenFileName(request);
     if (path.isEmpty())
         return; // cancelled: nothing is read
-    const TextFile::ReadResult file = TextFile::ReadLines(path);
+    // The table is neither cleared nor enlarged: lines beyond its last row are not read. A file
+    // that is not a table of this screen changes nothing.
+    const RepeatFiles::TableRead file = RepeatFiles::ReadTable(path, table_.RowCount());
     if (!file.ok) {
-        services_.dialogs.MessageBox(MessageIcon::Error,
-                                     QStringLiteral("Soubor %1 nelze přečíst (%2).")
-                                         .arg(QDir::toNativeSeparators(path), file.error));
+        services_.dialogs.MessageBox(MessageIcon::Error, file.error);
         return;
     }
-    // The table is neither cleared nor enlarged: lines beyond its last row are not shown.
-    const int shown = std::min<int>(int(file.lines.size()), table_.RowCount());
-    for (int i = 1; i <= shown; ++i) {
-        const QStringList fields = file.lines[i - 1].split(u';');
-        RepeatTable::Row cells;
-        for (int c = 0; c < RepeatTable::Columns && c < fields.size(); ++c)
-            cells[size_t(c)] = fields[c];
-        table_.SetRow(i, cells);
-    }
+    const int shown = int(file.rows.size());
+    for (int i = 1; i <= shown; ++i)
+        table_.SetRow(i, file.rows[size_t(i - 1)]);
     // A series resumed or started again numbers on after the rows read.
     settings_.RepeatNumber = std::min(shown, RepeatSettings::MaxNumber);
+    if (file.more)
+        services_.dialogs.MessageBox(
+            MessageIcon::Information,
+            QStringLiteral("Tabulka má %1 řádků; další řádky souboru %2 se do ní nevešly a "
+                           "nebyly načteny.")
+                .arg(table_.RowCount())
+                .arg(QDir::toNativeSeparators(path)));
 }
 
 void RepeatScreen::ShowKeyboard() {

@@ -2,15 +2,18 @@
 
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
+#include "core/RegularFile.h"
 #include "core/SystemReason.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,6 +172,8 @@ QByteArray PinStore::Serialize(const std::map<QString, Entry>& entries) {
 
 bool PinStore::load(QString* problem) {
     entries_.clear();
+    unsaved_.clear();
+    permissionNote_.clear();
     state_ = FileState::Missing;
     const QFileInfo info(path_);
     if (!info.exists() && !info.isSymLink())
@@ -178,16 +183,15 @@ bool PinStore::load(QString* problem) {
         QStringLiteral("Soubor %1 je poškozený nebo neúplný%2.\r\n"
                        "Přihlásit se mohou jen uživatelé, jejichž PIN je v něm čitelný; nový PIN "
                        "nelze nastavit, dokud soubor neopraví správce.");
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RegularFile file(path_);
+    if (!file.isOpen()) {
         if (problem)
-            *problem = damaged.arg(info.fileName(),
-                                   QStringLiteral(" (%1)").arg(CzechReason(file.errorString())));
+            *problem = damaged.arg(info.fileName(), QStringLiteral(" (%1)").arg(file.error()));
         return false;
     }
-    const QByteArray content = file.read(MaxFileSize + 1);
-    const bool readWhole = file.error() == QFileDevice::NoError;
-    const Parsed parsed = readWhole ? Parse(content) : Parsed{{}, true};
+    restrictToOwner(file.handle());
+    const std::optional<QByteArray> content = file.read(MaxFileSize + 1);
+    const Parsed parsed = content ? Parse(*content) : Parsed{{}, true};
     entries_ = parsed.entries;
     if (parsed.damaged) {
         if (problem)
@@ -196,6 +200,21 @@ bool PinStore::load(QString* problem) {
     }
     state_ = FileState::Sound;
     return true;
+}
+
+void PinStore::restrictToOwner(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || (status.st_mode & 077) == 0)
+        return;
+    const QString name = QFileInfo(path_).fileName();
+    const int failure = ::fchmod(fd, status.st_mode & 0700) == 0 ? 0 : errno;
+    // Short enough for the status line.
+    if (failure == 0)
+        permissionNote_ =
+            QStringLiteral("Soubor %1 mohli číst i jiní uživatelé; nyní jen vlastník.").arg(name);
+    else
+        permissionNote_ = QStringLiteral("Oprávnění souboru %1 nelze omezit (%2).")
+                              .arg(name, SystemReasonText(failure));
 }
 
 bool PinStore::hasPin(const QString& userName) const {
@@ -240,14 +259,32 @@ PinStore::Attempt PinStore::tryPin(const QString& userName, const QString& pin) 
         attempt.waitSeconds = wait;
         return attempt;
     }
+    if (unsaved_.count(userName)) {
+        attempt.outcome = Attempt::Outcome::Unsaved;
+        attempt.reason = QStringLiteral("soubor %1 je poškozený").arg(QFileInfo(path_).fileName());
+        return attempt;
+    }
     Entry& entry = it->second;
+    // The try counts as a wrong one until the PIN proves right, and it is in the file before the
+    // PIN is checked: a count that cannot be stored lets no PIN be tried.
+    std::map<QString, Entry> counted = entries_;
+    Entry& wrong = counted[userName];
+    wrong.failures = std::min(entry.failures + 1, 1000);
+    const int wait = WaitSeconds(wrong.failures);
+    wrong.lockedUntil = wait > 0 ? nowMs() + qint64(wait) * 1000 : 0;
+    if (state_ != FileState::Damaged) {
+        QString reason;
+        if (!saveCount(counted, &reason)) {
+            attempt.outcome = Attempt::Outcome::Unsaved;
+            attempt.reason = reason;
+            return attempt;
+        }
+        entry = wrong;
+    }
     if (!verify(userName, pin)) {
-        entry.failures = std::min(entry.failures + 1, 1000);
-        const int wait = WaitSeconds(entry.failures);
-        entry.lockedUntil = wait > 0 ? nowMs() + qint64(wait) * 1000 : 0;
-        // Kept in memory in any case; in the file too when it can be written.
-        if (state_ != FileState::Damaged)
-            save(entries_, nullptr);
+        entry = wrong;
+        if (state_ == FileState::Damaged)
+            unsaved_.insert(userName);
         attempt.outcome = Attempt::Outcome::Wrong;
         attempt.waitSeconds = wait;
         return attempt;
@@ -320,4 +357,22 @@ bool PinStore::setPin(const QString& userName, const QString& pin, QString* erro
 bool PinStore::save(const std::map<QString, Entry>& entries, QString* error) const {
     // Owner-only before the file takes its name, so that no other account ever sees the hashes.
     return AtomicFile::Write(path_, Serialize(entries), error, OwnerOnly);
+}
+
+bool PinStore::saveCount(const std::map<QString, Entry>& entries, QString* reason) const {
+    AtomicFile file(path_);
+    bool ok = file.open();
+    if (ok)
+        file.setPermissions(OwnerOnly);
+    ok = ok && file.write(Serialize(entries)) && file.commit();
+    if (!ok && reason)
+        *reason = file.reason();
+    return ok;
+}
+
+QString PinStore::UnsavedText(const QString& userName, const QString& reason) {
+    return QStringLiteral("Počet nesprávných PINů nelze uložit do souboru uzivatel.pin (%1).\r\n"
+                          "Přihlášení uživatele %2 je zablokováno, dokud soubor nepůjde zapsat. "
+                          "Obraťte se na správce.")
+        .arg(reason, userName);
 }

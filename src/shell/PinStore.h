@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 class Clock;
 
@@ -61,9 +62,13 @@ public:
     PinStore(QString path, const Clock& clock, Strength strength = Strength::Interactive);
 
     // Reads the file. False when it exists but cannot be read whole; then *problem holds the one
-    // Czech message for the worker, naming the file.
+    // Czech message for the worker, naming the file. Only a regular file is read (a FIFO never
+    // holds start-up), and a file that others may read or write is made owner-only first.
     bool load(QString* problem = nullptr);
     FileState fileState() const { return state_; }
+    // Said once on the status line after load(): the file was open to other accounts and has
+    // been made owner-only, or could not be; empty when its permissions were right.
+    QString permissionNote() const { return permissionNote_; }
 
     // A readable hash is stored for the user.
     bool hasPin(const QString& userName) const;
@@ -73,11 +78,19 @@ public:
     int secondsToWait(const QString& userName) const;
 
     struct Attempt {
-        enum class Outcome { Accepted, Wrong, Locked, NoPin } outcome = Outcome::NoPin;
+        // Unsaved: the count of wrong PINs could not be stored, so no PIN is checked.
+        enum class Outcome { Accepted, Wrong, Locked, NoPin, Unsaved } outcome = Outcome::NoPin;
         int waitSeconds = 0; // with Wrong and Locked: before the next try
+        QString reason;      // with Unsaved: why, in Czech
     };
-    // Checks a PIN, counting wrong ones; a right PIN with a weak hash is hashed anew.
+    // Checks a PIN, counting wrong ones; a right PIN with a weak hash is hashed anew. The try is
+    // counted in the file before the PIN is checked, so that no restart can clear the count:
+    // while the file cannot be written, the user's login stays locked (Unsaved). In a damaged
+    // file (never written) the count lives in memory, and a wrong PIN locks the user until the
+    // file is mended.
     Attempt tryPin(const QString& userName, const QString& pin);
+    // The worker's message for an Unsaved attempt.
+    static QString UnsavedText(const QString& userName, const QString& reason);
 
     // Plain check without counting (no lockout); for tests and tools.
     bool verify(const QString& userName, const QString& pin) const;
@@ -94,6 +107,9 @@ public:
 private:
     bool hashPin(const QString& pin, QByteArray& hash) const;
     bool save(const std::map<QString, Entry>& entries, QString* error) const;
+    // The new count in the file; false with the short reason.
+    bool saveCount(const std::map<QString, Entry>& entries, QString* reason) const;
+    void restrictToOwner(int fd);
     bool isWeak(const QByteArray& hash) const;
     qint64 nowMs() const;
 
@@ -102,4 +118,6 @@ private:
     Strength strength_;
     FileState state_ = FileState::Missing;
     std::map<QString, Entry> entries_;
+    std::set<QString> unsaved_; // wrong PINs whose count could not be stored (damaged file)
+    QString permissionNote_;
 };

@@ -46,9 +46,13 @@ ChannelRange ClipToSpectrum(int32_t low, int32_t high) {
 }
 
 int32_t WindowSum(std::span<const int32_t> s, ChannelRange range) {
+    // Channels the array does not hold read as 0: only the ones it holds are visited, so no
+    // window, however wide, costs more than the spectrum itself.
+    const int64_t first = std::max<int64_t>(range.first, 0);
+    const int64_t last = std::min<int64_t>(range.last, int64_t(s.size()) - 1);
     int64_t sum = 0;
-    for (int i = range.first; i <= range.last; ++i)
-        sum += Channel(s, i);
+    for (int64_t i = first; i <= last; ++i)
+        sum += s[size_t(i)];
     return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 

@@ -301,6 +301,41 @@ TEST_F(ResultsListTest, DeletionPicksTheTouchedRowOfTwoWithOneId) {
     EXPECT_FALSE(q.next());
 }
 
+// A row whose ID is a text or beyond the column's range is listed as stored, picked with its own
+// values (never another result's spectra: it has ID 0) and deleted by the row touched.
+TEST_F(ResultsListTest, RowsWithForeignIdsAreShownPickedAndDeletedAsThemselves) {
+    StoredResult one;
+    one.when = QStringLiteral("2026-03-14 08:00:00");
+    Store(one);
+    ASSERT_TRUE(data2.exec(
+        QStringLiteral("INSERT INTO Result (ID, Datum_Mereni, Nazev_Kitu, Metoda, Spod_1) VALUES "
+                       "('x12', '2026-03-14 09:00:00', ' DTPA', 2, 11), "
+                       "(1410065409, '2026-03-14 09:30:00', ' MIBI', 3, 12), "
+                       "(10000000001, '2026-03-14 10:00:00', ' MAG3', 4, 13)")));
+    ASSERT_TRUE(list.LoadToday());
+    EXPECT_EQ(Ids(), QStringList({"1", "1410065409", "10000000001", "x12"}));
+
+    const struct {
+        int row;
+        const char* kit;
+        int32_t id;
+    } picks[] = {{4, " DTPA", 0}, {3, " MAG3", 0}, {2, " MIBI", 1410065409}, {1, " MAA", 1}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.kit);
+        list.CellClicked(p.row, 1);
+        EXPECT_EQ(state.measurement.CurrentResult.Nazev_Kitu, QLatin1String(p.kit));
+        EXPECT_EQ(state.measurement.CurrentResult.ID, p.id);
+    }
+
+    list.CellClicked(4, 1);
+    dialogs.expectPrompt(1, QStringLiteral("09:00:00"));
+    list.Delete();
+    EXPECT_EQ(StoredCount(), 3);
+    QSqlQuery q(data2.handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Objekt FROM Audit")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Result ID=x12"));
+}
+
 TEST_F(ResultsListTest, KitNamesOfTheRegisterGridSkipItsPlaceholderRows) {
     const std::vector<QStringList> grid = {{"1", "MAA"}, {"2", "DTPA"}, {"?", "?"}, {"?", "?"}};
     EXPECT_EQ(ResultsSelection::KitNamesOfGrid(grid), QStringList({"MAA", "DTPA"}));

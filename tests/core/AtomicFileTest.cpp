@@ -1,14 +1,18 @@
 #include "core/AtomicFile.h"
 
 #include "FileSizeLimit.h"
+#include "NamespaceScript.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,46 @@ TEST(AtomicFile, AFailedWriteOrFlushKeepsTheOldFileAndSaysSo) {
     }
 }
 
+// The new content is forced to the disk before it takes the old file's name, and the folder
+// after the rename; a sync that fails (injected: EIO) fails the write and keeps the old file.
+TEST(AtomicFile, TheNewFileIsSyncedBeforeTheRenameAndAFailedSyncKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MCA.CFG");
+    WriteAll(path, "old content");
+    auto nameOf = [](int fd) {
+        return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    };
+
+    std::vector<std::pair<QString, QByteArray>> synced; // what was synced, and the target then
+    AtomicFile file(path, [&](int fd) {
+        synced.emplace_back(nameOf(fd), ReadAll(path));
+        return ::fsync(fd);
+    });
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write("new content"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(ReadAll(path), "new content");
+    ASSERT_EQ(synced.size(), 2u);
+    // The new file, in the folder but not yet under the file's name (an unnamed file on Linux).
+    EXPECT_TRUE(synced[0].first.startsWith(dir.path() + u'/')) << synced[0].first.toStdString();
+    EXPECT_NE(synced[0].first, path);
+    EXPECT_EQ(synced[0].second, "old content") << "synced before the rename";
+    EXPECT_EQ(synced[1].first, QFileInfo(dir.path()).canonicalFilePath()) << "then the folder";
+    EXPECT_EQ(synced[1].second, "new content");
+
+    AtomicFile failing(path, [](int) {
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_TRUE(failing.open());
+    ASSERT_TRUE(failing.write("lost content"));
+    EXPECT_FALSE(failing.commit());
+    EXPECT_EQ(failing.reason(), QStringLiteral("chyba čtení nebo zápisu na zařízení"));
+    EXPECT_TRUE(failing.errorString().contains(QStringLiteral("se nepodařilo uložit")));
+    EXPECT_EQ(ReadAll(path), "new content");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"MCA.CFG"});
+}
+
 TEST(AtomicFile, AFolderThatCannotBeWrittenIsReported) {
     QTemporaryDir dir;
     QString error;
@@ -82,9 +126,6 @@ TEST(AtomicFile, AFolderThatCannotBeWrittenIsReported) {
 // A real full file system: a small tmpfs in a mount namespace of its own, filled up, then the
 // program writes MCA.CFG and uzivatel.pin on it.
 TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent) {
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty())
-        GTEST_SKIP() << "no unshare";
     QTemporaryDir dir;
     const char* script = R"sh(
         mount -t tmpfs -o size=512k tmpfs "$1" 2>/dev/null || exit 77
@@ -103,15 +144,10 @@ TEST(AtomicFile, OnAFullFileSystemMcaCfgThePinFileAndTheResultsKeepTheirContent)
         rm "$1/fill"
         echo "results=$("$2" read "$1/Results.mdb")"
     )sh";
-    QProcess process;
-    process.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                            QString::fromUtf8(script), QStringLiteral("sh"), dir.path(),
-                            QStringLiteral(TAVORIN_DB_HELPER)});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    if (process.exitCode() == 77 || process.exitCode() == 1)
-        GTEST_SKIP() << "no tmpfs can be mounted here: "
-                     << process.readAllStandardError().toStdString();
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const NamespaceScript run = NamespaceScript::Run(script, dir.path());
+    if (!run.ran)
+        GTEST_SKIP() << run.skipReason.toStdString();
+    const QString& out = run.out;
     SCOPED_TRACE(out.toStdString());
     EXPECT_TRUE(out.contains(QStringLiteral("MCA.CFG=old config\n")));
     // A sound PIN file (Novák's line): a damaged one would be refused before any write.

@@ -1,5 +1,6 @@
 #include "core/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -42,4 +43,46 @@ TEST(TextFile, WriteWhenChangedLeavesAnIdenticalFileAlone) {
     const ino_t second = Inode(path);
     EXPECT_TRUE(TextFile::WriteLines(path, changed));
     EXPECT_NE(Inode(path), second);
+}
+
+// A data file is read only when it is a regular file, and the read never waits: a FIFO, a device
+// or a folder in its place is refused at once, as is a file far larger than any data file.
+TEST(TextFile, OnlyRegularFilesOfAReasonableSizeAreRead) {
+    QTemporaryDir dir;
+    auto path = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    {
+        QFile file(path("sound"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a\r\nb\r\n");
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("device")));
+    ASSERT_TRUE(QFile::link(path("sound"), path("link")));
+    {
+        QFile huge(path("huge"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(TextFile::MaxSize + 1)); // sparse
+    }
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"sound", ""},
+        {"link", ""},
+        {"fifo", "není to obyčejný soubor"},
+        {"folder", "není to obyčejný soubor"},
+        {"device", "není to obyčejný soubor"},
+        {"huge", "soubor je příliš velký"},
+        {"missing", "soubor nebo složka neexistuje"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextFile::ReadResult read = TextFile::ReadLines(path(c.name));
+        EXPECT_EQ(read.ok, !*c.error);
+        EXPECT_EQ(read.error, QString::fromUtf8(c.error));
+        if (read.ok) {
+            EXPECT_EQ(read.lines, QStringList({"a", "b"}));
+        }
+    }
 }

@@ -13,6 +13,8 @@
 //   full-store <folder>    start-up, fill the disk, then try to store a result
 //   write-config <folder>  write MCA.CFG from known values
 //   set-pin <folder>       set a PIN in uzivatel.pin
+//   try-pin <folder> <pin> a program start and one login try with that PIN (the one set above)
+//   append-log <file> <line> append a line as the repeated measurement appends to TEMP.CSV
 //   crash <folder> <n>     kill a "loop" process n times at random moments and print figures
 
 #include "CrashLoop.h"
@@ -25,6 +27,7 @@
 #include "measurement/ResultStore.h"
 #include "records/DatabaseFiles.h"
 #include "records/KitTable.h"
+#include "repeat/RepeatFiles.h"
 #include "shell/PinStore.h"
 
 #include <QCoreApplication>
@@ -281,6 +284,39 @@ int SetPin(const QString& folder) {
     return ok ? 0 : 1;
 }
 
+int TryPin(const QString& folder, const QString& pin) {
+    const RealClock clock;
+    PinStore pins(folder + QStringLiteral("/uzivatel.pin"), clock, PinStore::Strength::Fast);
+    pins.load();
+    const PinStore::Attempt attempt = pins.tryPin(QStringLiteral("Nováková"), pin);
+    using Outcome = PinStore::Attempt::Outcome;
+    switch (attempt.outcome) {
+    case Outcome::Accepted:
+        Say(QStringLiteral("accepted"));
+        break;
+    case Outcome::Wrong:
+        Say(QStringLiteral("wrong"));
+        break;
+    case Outcome::Locked:
+        Say(QStringLiteral("locked %1 s").arg(attempt.waitSeconds));
+        break;
+    case Outcome::NoPin:
+        Say(QStringLiteral("no pin"));
+        break;
+    case Outcome::Unsaved:
+        Say(QStringLiteral("unsaved: ") + attempt.reason);
+        break;
+    }
+    return 0;
+}
+
+int AppendLog(const QString& file, const QString& line) {
+    QString error;
+    const bool ok = RepeatFiles::AppendLine(file, line, &error);
+    Say(ok ? QStringLiteral("appended") : QStringLiteral("failed: ") + error);
+    return ok ? 0 : 1;
+}
+
 int Crash(const QString& folder, int kills) {
     const CrashFigures f = RunCrashLoop(QCoreApplication::applicationFilePath(), folder, kills,
                                         quint32(QDateTime::currentMSecsSinceEpoch()));
@@ -334,6 +370,10 @@ int main(int argc, char** argv) {
         return WriteConfig(path);
     if (mode == QLatin1String("set-pin"))
         return SetPin(path);
+    if (mode == QLatin1String("try-pin") && args.size() > 3)
+        return TryPin(path, args[3]);
+    if (mode == QLatin1String("append-log") && args.size() > 3)
+        return AppendLog(path, args[3]);
     if (mode == QLatin1String("crash"))
         return Crash(path, n);
     std::fprintf(stderr, "unknown mode\n");

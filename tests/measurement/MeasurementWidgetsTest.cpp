@@ -10,12 +10,14 @@
 #include "measurement/ui/MeasurementModule.h"
 #include "measurement/ui/ResultDialog.h"
 #include "measurement/ui/SampleTimeDialog.h"
+#include "measurement/ui/StoredSpectraDialog.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/WidgetDialogs.h"
 
 #include "FakeDialogs.h"
+#include "TestServices.h"
 #include "VirtualClock.h"
 
 #include <QApplication>
@@ -119,6 +121,50 @@ TEST(MeasurementWidgets, StoredResultCannotBeRepeated) {
     EXPECT_FALSE(repeat->isEnabled());
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla1")), Qt::LeftButton);
     EXPECT_EQ(dialog.answer(), 1);
+}
+
+// "Spektra" of a result whose stored rows were damaged outside the program: every count is
+// shown and drawn at once, the damaged ones named (a window to channel 2147483647 crashed the
+// program, one of +-2e9 channels froze it for over a minute).
+TEST(MeasurementWidgets, SpectraWindowShowsDamagedStoredCountsAsDamaged) {
+    TestServices t;
+    Database data1, data2;
+    DatabaseFiles(t.services).StartUp(data1, data2);
+    QString error;
+    const QString sound = QStringLiteral("'frakce', 1, 'Spod_1', 1, 1, 10, 10, 100, 110, 0, 0, 0");
+    ASSERT_TRUE(data2.exec(
+        QStringLiteral("INSERT INTO Spektrum (ID_Vysledku, Poradi, Druh, Cislo, Frakce, Pouzito, "
+                       "Dokonceno, Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, Impulzy, Pozadi, Demo, "
+                       "Data) VALUES (1, 1, %1, zeroblob(4096)), "
+                       "(1, 2, 'frakce', 1, 'Spod_1', 1, 1, 10, 10, 100, 2147483647, 0, 0, 0, "
+                       "zeroblob(4096)), "
+                       "(1, 3, 'frakce', 1, 'Spod_1', 1, 1, 10, 10, -2000000000, 2000000000, 0, "
+                       "0, 0, zeroblob(4096)), (1, 4, %1, zeroblob(100))")
+            .arg(sound),
+        &error))
+        << error.toStdString();
+    const auto counts = StoredSpectra::Load(data2.handle(), 1, &error);
+    ASSERT_TRUE(counts) << error.toStdString();
+    ASSERT_EQ(counts->size(), 4u);
+
+    StoredSpectraDialog dialog(*counts);
+    dialog.show();
+    auto* info = dialog.findChild<QLabel*>(QStringLiteral("LabelInfo"));
+    auto* next = dialog.findChild<QPushButton*>(QStringLiteral("cmdDalsi"));
+    const char* named[] = {nullptr, "poslední kanál okna 2147483647",
+                           "první kanál okna -2000000000", "spektrum má 100 bajtů místo 4096"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        dialog.grab(); // painted whole
+        if (named[i])
+            EXPECT_TRUE(info->text().contains(u8("POŠKOZENÝ ZÁZNAM: ") + u8(named[i])))
+                << info->text().toStdString();
+        else
+            EXPECT_FALSE(info->text().contains(u8("POŠKOZENÝ"))) << info->text().toStdString();
+        EXPECT_FALSE(info->text().contains(QStringLiteral("2000000000 až")));
+        Keep(&dialog, QStringLiteral("Spektra_%1").arg(i + 1));
+        QTest::mouseClick(next, Qt::LeftButton);
+    }
 }
 
 // Form8 opens with 3 and 10 and keeps its values within 1..9 and 1..99; Form9 opens with the

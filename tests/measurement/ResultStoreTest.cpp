@@ -4,6 +4,7 @@
 
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "records/AuditTrail.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 
@@ -113,6 +114,72 @@ TEST_F(ResultStoreTest, NewIdIsTheLargestOfTheWholeTablePlusOne) {
     next.Datum_Mereni = next.Datum_Mereni.addSecs(60);
     ASSERT_TRUE(store.Store(next, false, nullptr));
     EXPECT_EQ(ids(), (std::vector<int>{3, 7, 5, 8, 9}));
+}
+
+// A row whose ID is a text, a number beyond the column's range or a fraction never lends its
+// number to a new result, and storing never removes another result's spectra: the new ID is
+// the largest usable one + 1, and past the column's range the result is refused in words.
+TEST_F(ResultStoreTest, ForeignIdsAreNeverGivenAgainAndNoOtherSpectraAreRemoved) {
+    AuditTrail audit(data2, services);
+    ResultStore audited(data2, &audit);
+    StoredCount count;
+    count.spectrum.assign(1025, 7);
+    const struct {
+        const char* other;
+        int32_t next;
+    } cases[] = {
+        {"'x12'", 2}, {"1e10", 2}, {"2147483648", 2}, {"7.5", 2}, {"-3", 2}, {"X'00'", 2},
+    };
+    int stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        exec(QStringLiteral("DELETE FROM Result"));
+        exec(QStringLiteral("DELETE FROM Spektrum"));
+        exec(QStringLiteral("INSERT INTO Result (ID, Datum_Mereni) VALUES (1, '2001-01-01')"));
+        exec(QStringLiteral("INSERT INTO Result (ID, Datum_Mereni) VALUES (%1, '2001-01-02')")
+                 .arg(QLatin1String(c.other)));
+        exec(QStringLiteral("INSERT INTO Spektrum (ID_Vysledku, Poradi, Druh) VALUES (1, 1, "
+                            "'frakce'), (1, 2, 'pozadi')"));
+        ResultRecord row = Sample();
+        row.Datum_Mereni = row.Datum_Mereni.addSecs(++stored);
+        QString error;
+        ASSERT_TRUE(audited.Store(row, {count}, false, &error)) << error.toStdString();
+        EXPECT_EQ(row.ID, c.next);
+        QSqlQuery q(data2.handle());
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "SELECT ID_Vysledku, count(*) FROM Spektrum GROUP BY ID_Vysledku ORDER BY 1")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        EXPECT_EQ(q.value(1).toInt(), 2) << "result 1 keeps its spectra";
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.next);
+        EXPECT_EQ(q.value(1).toInt(), 1);
+        q.finish();
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Objekt FROM Audit ORDER BY Poradi DESC")) &&
+                    q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("Result ID=%1").arg(c.next));
+    }
+
+    // The column's last number is taken: refused in words, nothing stored.
+    exec(QStringLiteral("INSERT INTO Result (ID) VALUES (2147483647)"));
+    const std::vector<int> before = ids();
+    ResultRecord row = Sample();
+    QString error;
+    EXPECT_FALSE(audited.Store(row, {count}, false, &error));
+    EXPECT_EQ(error, QStringLiteral("nové ID by překročilo největší povolené 2147483647"));
+    EXPECT_LE(error.size(), 60) << "the result prompt shows 60 characters of it";
+    EXPECT_EQ(ids(), before);
+
+    // Spectra are stored only under an ID that the new row alone carries.
+    exec(QStringLiteral("INSERT INTO Result (ID) VALUES (40), (40)"));
+    exec(QStringLiteral(
+        "INSERT INTO Spektrum (ID_Vysledku, Poradi, Druh) VALUES (40, 1, 'frakce')"));
+    QString engineError;
+    EXPECT_FALSE(StoredSpectra::Insert(data2.handle(), 40, {count}, &engineError));
+    QSqlQuery q(data2.handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM Spektrum WHERE ID_Vysledku = 40")) &&
+                q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 // A store that failed leaves the table as it was; the next attempt stores the row once, also

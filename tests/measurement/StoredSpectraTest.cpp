@@ -236,3 +236,75 @@ TEST_F(StoredSpectraTest, EachCountKeepsItsStartCalibrationAndMcaForTheOpenForma
     EXPECT_TRUE(spectrum.remark.contains(QStringLiteral("kalibrace nebyla uložena")));
     EXPECT_FALSE(SpectrumOpenFormats::CalibrationOf(spectrum).calibrated);
 }
+
+// A stored count's row changed outside the program: every value is held to its range, the damage
+// is named on the spectra window and in "Přepočítat", and nothing is computed from it (a window
+// to channel 2147483647 crashed "Info", one of +-2e9 channels froze it for seconds).
+TEST_F(StoredSpectraTest, DamagedStoredCountsAreNamedAndNeverUsed) {
+    const QString negativeFirstChannel =
+        QStringLiteral("Data = X'FFFFFFFF%1'").arg(QString(8 * 1023, u'0'));
+    const struct {
+        QString change;
+        const char* named;
+    } cases[] = {
+        {"Kanal_Do = 2147483647", "poslední kanál okna 2147483647"},
+        {"Kanal_Od = -2000000000, Kanal_Do = 2000000000", "první kanál okna -2000000000"},
+        {"Kanal_Od = 600, Kanal_Do = 500", "okno kanálů 600 až 500 je převrácené"},
+        {"Kanal_Od = 'sto'", "první kanál okna \"sto\""},
+        {"Data = zeroblob(100)", "spektrum má 100 bajtů místo 4096"},
+        {negativeFirstChannel, "spektrum má záporné počty impulzů"},
+        {"Data = 'text'", "spektrum má 4 bajtů místo 4096"},
+        {"Live_Cas = 'abc'", "čas Live \"abc\""},
+        {"Real_Cas = 1e308", "čas Real"},
+        {"Live_Cas = NULL", "čas Live chybí"},
+        {"Impulzy = -5", "impulzy v okně -5"},
+        {"Pouzito = 7", "příznak použití 7"},
+        {"Druh = 'x'", "neznámý druh měření"},
+        {"Frakce = 'Spod_1 a ještě mnohem delší text'", "název části poškozený"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change.left(60).toStdString());
+        const ResultRecord row = Measure(11, {7.3, 9.1, 11.9}, {3.7, 91.3, 5.9});
+        ASSERT_TRUE(data2.exec(
+            QStringLiteral("UPDATE Spektrum SET %1 WHERE ID_Vysledku = %2 AND Poradi = 5")
+                .arg(c.change)
+                .arg(row.ID)));
+        state.measurement.CurrentResult = row;
+        screens.resultAnswers = {1};
+        sequence.ShowStoredResult(row.Metoda); // "Info"
+        const ResultPresentation& shown = screens.results.back();
+        ASSERT_EQ(shown.storedCounts.size(), 6u);
+        const StoredCount& damaged = shown.storedCounts[4];
+        EXPECT_TRUE(damaged.damage.join(u',').contains(QString::fromUtf8(c.named)))
+            << damaged.damage.join(u',').toStdString();
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(shown.storedCounts[i].damage.isEmpty(), i != 4) << i;
+        EXPECT_FALSE(shown.recomputationAgrees);
+        EXPECT_TRUE(shown.recomputationReport.startsWith(
+            QStringLiteral("Záznam spektra č. 5 je v databázi poškozený (")))
+            << shown.recomputationReport.toStdString();
+        EXPECT_FALSE(shown.recomputationReport.contains(QStringLiteral("NESHODA")));
+        // "Spektra": the count is drawn within the spectrum, its damage named.
+        EXPECT_TRUE(StoredRecomputation::Describe(damaged, 5, 6)
+                        .contains(QStringLiteral("POŠKOZENÝ ZÁZNAM: ")));
+        const PlotMath::PlotFrame frame = StoredRecomputation::FrameOf(damaged);
+        EXPECT_GE(frame.clipped.first, 1);
+        EXPECT_LE(frame.clipped.last, 1024);
+        EXPECT_TRUE(damaged.spectrum.empty() || damaged.spectrum.size() == 1025u);
+    }
+}
+
+// More rows than any measurement stores are not all read: memory stays bounded.
+TEST_F(StoredSpectraTest, AResultWithThousandsOfSpectraRowsReadsOnlyTheFirstHundred) {
+    const ResultRecord row = Measure(1, {7.3}, {3.7, 91.3});
+    ASSERT_TRUE(data2.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO Spektrum (ID_Vysledku, Poradi, Druh, Cislo, Frakce, Pouzito, Dokonceno, "
+        "Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, Impulzy, Pozadi, Demo, Data) "
+        "SELECT ID_Vysledku, i, Druh, Cislo, Frakce, Pouzito, Dokonceno, "
+        "Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, Impulzy, Pozadi, Demo, Data FROM Spektrum, n "
+        "WHERE Poradi = 1")));
+    const std::vector<StoredCount> counts = Load(row.ID);
+    ASSERT_EQ(counts.size(), size_t(StoredSpectra::MaxCounts));
+    EXPECT_TRUE(counts.back().damage.join(u',').contains(QStringLiteral("více než 100 spekter")));
+}

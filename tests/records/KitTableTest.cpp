@@ -49,6 +49,46 @@ TEST_F(KitTableTest, NextIdFollowsTheHighestNumber) {
     EXPECT_EQ(Listing(), "1:C 2:A 7:B");
 }
 
+// A new kit's number comes from the usable numbers only: a text, a fraction or a number beyond
+// the column's range is passed over (and never given again), 0 and negative numbers count as
+// none, and past the largest number the kit is refused in so many words.
+TEST_F(KitTableTest, NewNumbersComeFromTheUsableNumbersOnly) {
+    const struct {
+        const char* rows;
+        int32_t next;
+    } cases[] = {
+        {"(0), (-4), (-2147483648)", 1},
+        {"(3), ('x12'), (7.5)", 4},
+        {"(3), (1e10), (2147483648), (X'0102')", 4},
+        {"(3), ('4')", 5}, // a number stored as text is a number to SQLite
+        {"(2147483646)", 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_TRUE(data1.exec(QStringLiteral("DELETE FROM Kit")));
+        ASSERT_TRUE(data1.exec(QStringLiteral("INSERT INTO Kit (ID) VALUES ") + c.rows));
+        QString error;
+        EXPECT_EQ(table.NextId(&error), c.next);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        KitRecord kit{0, QStringLiteral("MAA"), 1, 0, 90, 5, 0, 0};
+        ASSERT_TRUE(table.InsertNew(kit, &error)) << error.toStdString();
+        EXPECT_EQ(kit.ID, c.next);
+        EXPECT_EQ(table.Find(c.next)->kit.Nazev_Kitu, QStringLiteral("MAA"));
+    }
+
+    ASSERT_TRUE(data1.exec(QStringLiteral("DELETE FROM Kit")));
+    ASSERT_TRUE(data1.exec(QStringLiteral("INSERT INTO Kit (ID) VALUES (2147483647), (5)")));
+    const QString exhausted = QStringLiteral(
+        "Nový kit nelze založit: nové ID by překročilo největší povolené 2147483647.");
+    QString error;
+    table.NextId(&error);
+    EXPECT_EQ(error, exhausted);
+    KitRecord kit{0, QStringLiteral("MAA"), 1, 0, 90, 5, 0, 0};
+    EXPECT_FALSE(table.InsertNew(kit, &error));
+    EXPECT_EQ(error, exhausted);
+    EXPECT_EQ(table.Count(), 2);
+}
+
 TEST_F(KitTableTest, SwapIdsExchangesTwoNumbers) {
     const struct {
         int first, second;

@@ -97,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"pause longer, e' beyond the wait", 105, 5, 0},
         // Resumed at 80 s, within the scheduled count of 70..80 s: count at once (w = -50), then
         // wait 50 s, so that the count after it starts at 140 s again.
-        ResumeCase{"pause longer, e' within the count", 50, 0, 140}),
+        ResumeCase{"pause longer, e' within the count", 50, 0, 140},
+        // Resumed 140 s after the start, a whole number of periods: e mod P = 0 takes e' = P,
+        // so w = 70 - 60: the next count in 10 s.
+        ResumeCase{"pause ending on a whole number of periods", 110, 10, 0}),
     [](const ::testing::TestParamInfo<ResumeCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -111,6 +114,8 @@ TEST(ResumeRule, TheFormulaOverTheDayBoundary) {
     // Count 10 s, wait 60 s, interrupted 20 s into the wait, resumed 15 s later: after midnight.
     EXPECT_EQ(RepeatScreen::ResumeWait(start, start.addSecs(30), start.addSecs(45), 10, 60), 25);
     EXPECT_EQ(RepeatScreen::ResumeWait(start, start.addSecs(30), start.addSecs(80), 10, 60), -50);
+    EXPECT_EQ(RepeatScreen::ResumeWait(start, start.addSecs(30), start.addSecs(140), 10, 60), 10)
+        << "a pause ending on a whole number of periods";
     EXPECT_EQ(RepeatScreen::ResumeWait(start, start.addSecs(5), start.addSecs(6), 0, 0), 0)
         << "a period of 0 s never divides";
     EXPECT_EQ(RepeatScreen::DaySeconds(start, start.addSecs(-1)), 86399);

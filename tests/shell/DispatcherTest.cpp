@@ -235,8 +235,9 @@ TEST(Login, FirstLoginSetsThePinThenWrongPinIsRefusedAndRightPinLogsIn) {
     EXPECT_EQ(w.userNameBox()->focusPolicy(), Qt::NoFocus);
 }
 
-// A damaged uzivatel.pin: only a user whose line is whole logs in; nobody sets a new PIN. Wrong
-// PINs in a row make the user wait, and the dialog says how long.
+// A damaged uzivatel.pin: only a user whose line is whole logs in; nobody sets a new PIN, and a
+// wrong PIN locks the user while the file cannot take its count. Wrong PINs in a row make the
+// user wait, and the dialog says how long.
 TEST(Login, DamagedPinFileAndWrongPinsInARow) {
     DispatcherFixture f;
     f.app->state().shell.Users = {{QStringLiteral("Dvořák"), QStringLiteral("1000")},
@@ -288,7 +289,39 @@ TEST(Login, DamagedPinFileAndWrongPinsInARow) {
         EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0);
     }
 
-    // Novák: four wrong PINs, the fifth makes him wait 30 s; the right PIN waits too.
+    // Novák's line is whole: his right PIN logs him in.
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(1);
+        type(d, "1234");
+        d->pressOk();
+    });
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 2);
+
+    // The damaged file takes no count of wrong PINs: after one, his login is locked (the right
+    // PIN too) until the file is mended, and the dialog says why.
+    f.dialogs->expectMessage("Nesprávný PIN !\r\nUživatel nebyl přihlášen.");
+    f.dialogs->expectMessage("Počet nesprávných PINů nelze uložit do souboru uzivatel.pin "
+                             "(soubor uzivatel.pin je poškozený).\r\nPřihlášení uživatele Novák "
+                             "je zablokováno");
+    runDialog([&](LoginDialog* d) {
+        d->names()->setCurrentIndex(1);
+        type(d, "9999");
+        d->pressOk();
+        type(d, "1234");
+        d->pressOk();
+        d->pressStorno();
+    });
+    EXPECT_TRUE(f.dialogs->allAnswered());
+    // The damaged file was never rewritten.
+    ASSERT_TRUE(pinFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pinFile.readAll(), damaged);
+    pinFile.close();
+
+    // A sound file again: four wrong PINs, the fifth makes him wait 30 s; the right PIN waits
+    // too, and logs him in once the wait is over.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(pins.load());
+    ASSERT_TRUE(pins.setPin(QStringLiteral("Novák"), QStringLiteral("1234")));
     for (int i = 0; i < 4; ++i)
         f.dialogs->expectMessage("Nesprávný PIN !\r\nUživatel nebyl přihlášen.");
     f.dialogs->expectMessage("Další pokus je možný za 30 s.");
@@ -303,19 +336,16 @@ TEST(Login, DamagedPinFileAndWrongPinsInARow) {
         d->pressOk();
         d->pressStorno();
     });
-    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0);
     EXPECT_TRUE(f.dialogs->allAnswered());
 
     f.clock->advance(30);
+    f.app->state().shell.CurrentUserIndex = 0;
     runDialog([&](LoginDialog* d) {
         d->names()->setCurrentIndex(1);
         type(d, "1234");
         d->pressOk();
     });
     EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 2);
-    // The damaged file was never rewritten.
-    ASSERT_TRUE(pinFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(pinFile.readAll(), damaged);
 }
 
 TEST(Login, EscapeIsStorno) {

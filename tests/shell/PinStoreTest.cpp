@@ -7,9 +7,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -303,4 +306,141 @@ TEST_F(PinStoreTest, AFullDiskKeepsTheOldFileAndTheOldPins) {
     EXPECT_FALSE(pins.hasPin(QStringLiteral("Novák")));
     EXPECT_TRUE(pins.verify(QStringLiteral("Dvořáková"), QStringLiteral("4711")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"uzivatel.pin"});
+}
+
+// A file that cannot be written (here: no file may grow, as on a full disk) takes no wrong-PIN
+// count: the login is locked with the reason, before any PIN is checked, so neither five wrong
+// PINs nor a restart let anyone guess on; once the file can be written, the right PIN is taken.
+TEST_F(PinStoreTest, ALoginStaysLockedWhileTheWrongPinCountCannotBeStored) {
+    const QByteArray sound = soundFile();
+    const QString user = QStringLiteral("Novák");
+    {
+        FileSizeLimit full(0);
+        for (int start = 0; start < 2; ++start) { // the second one after a restart
+            PinStore pins = store();
+            ASSERT_TRUE(pins.load());
+            for (const char* pin : {"0000", "1111", "2222", "3333", "4444", "5555", "123456"}) {
+                SCOPED_TRACE(pin);
+                const auto attempt = pins.tryPin(user, QString::fromLatin1(pin));
+                EXPECT_EQ(attempt.outcome, Outcome::Unsaved);
+                EXPECT_EQ(attempt.reason, QStringLiteral("soubor je příliš velký"));
+            }
+        }
+    }
+    EXPECT_EQ(readAll(path()), sound);
+    EXPECT_EQ(PinStore::UnsavedText(user, QStringLiteral("disk je jen pro čtení")),
+              QStringLiteral("Počet nesprávných PINů nelze uložit do souboru uzivatel.pin (disk "
+                             "je jen pro čtení).\r\nPřihlášení uživatele Novák je zablokováno, "
+                             "dokud soubor nepůjde zapsat. Obraťte se na správce."));
+
+    PinStore pins = store();
+    ASSERT_TRUE(pins.load());
+    EXPECT_EQ(pins.tryPin(user, QStringLiteral("0000")).outcome, Outcome::Wrong);
+    EXPECT_EQ(pins.tryPin(user, QStringLiteral("123456")).outcome, Outcome::Accepted);
+
+    // A damaged file is never written: one wrong PIN locks the user for the run.
+    writeAll(path(), sound + "damaged line\n");
+    PinStore damaged = store();
+    EXPECT_FALSE(damaged.load());
+    EXPECT_EQ(damaged.tryPin(user, QStringLiteral("0000")).outcome, Outcome::Wrong);
+    const auto locked = damaged.tryPin(user, QStringLiteral("123456"));
+    EXPECT_EQ(locked.outcome, Outcome::Unsaved);
+    EXPECT_EQ(locked.reason, QStringLiteral("soubor uzivatel.pin je poškozený"));
+    EXPECT_EQ(damaged.tryPin(QStringLiteral("Dvořáková"), QStringLiteral("4711")).outcome,
+              Outcome::Accepted);
+}
+
+// A PIN file readable by others is made owner-only as the program starts, and this is said once.
+TEST_F(PinStoreTest, AFileOpenToOthersIsMadeOwnerOnlyAtStartUp) {
+    soundFile();
+    for (const mode_t mode : {0644u, 0666u, 0604u, 0640u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path().toLocal8Bit().constData(), mode), 0);
+        PinStore pins = store();
+        ASSERT_TRUE(pins.load());
+        EXPECT_EQ(
+            pins.permissionNote(),
+            QStringLiteral("Soubor uzivatel.pin mohli číst i jiní uživatelé; nyní jen vlastník."));
+        struct stat status {};
+        ASSERT_EQ(::stat(path().toLocal8Bit().constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_TRUE(pins.verify(QStringLiteral("Novák"), QStringLiteral("123456")));
+        PinStore again = store();
+        ASSERT_TRUE(again.load());
+        EXPECT_TRUE(again.permissionNote().isEmpty());
+    }
+}
+
+// A FIFO (or a folder) in place of the PIN file is refused at once: start-up never waits on it.
+TEST_F(PinStoreTest, AFifoOrAFolderAsThePinFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(path().toLocal8Bit().constData(), 0600), 0);
+    PinStore pins = store();
+    QString problem;
+    EXPECT_FALSE(pins.load(&problem));
+    EXPECT_EQ(pins.fileState(), PinStore::FileState::Damaged);
+    EXPECT_TRUE(problem.contains(QStringLiteral("(není to obyčejný soubor)")))
+        << problem.toStdString();
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("uzivatel.pin")));
+    EXPECT_FALSE(pins.load(&problem));
+    EXPECT_TRUE(problem.contains(QStringLiteral("(není to obyčejný soubor)")))
+        << problem.toStdString();
+}
+
+// The same with a real read-only PIN file, each try a program start of its own: a file that
+// another account made read-only, and a file on a read-only mount. Five wrong PINs and a restart
+// never make the right PIN pass while the count cannot be stored.
+TEST(PinStoreReadOnly, WrongPinsAndARestartLeaveTheLoginLockedUntilTheFileCanBeWritten) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* reason;
+    } cases[] = {
+        {"read-only file of another account", R"sh(
+            command -v setpriv > /dev/null || exit 77
+            [ "$(id -u)" = 0 ] || exit 77
+            chown 65534:65534 "$1" || exit 77
+            as() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+            as "$2" set-pin "$1" > /dev/null || exit 77
+            chmod 444 "$1/uzivatel.pin"
+            for pin in 0000 1111 2222 3333 4444 4711; do as "$2" try-pin "$1" $pin; done
+            chmod 644 "$1/uzivatel.pin"
+            as "$2" try-pin "$1" 4711
+        )sh",
+         "chybí oprávnění: soubor je jen pro čtení"},
+        {"read-only mount", R"sh(
+            command -v unshare > /dev/null || exit 77
+            exec unshare -rm sh -c '
+                "$2" set-pin "$1" > /dev/null || exit 77
+                mount --bind "$1/uzivatel.pin" "$1/uzivatel.pin" 2>/dev/null || exit 77
+                mount -o remount,bind,ro "$1/uzivatel.pin" 2>/dev/null || exit 77
+                for pin in 0000 1111 2222 3333 4444 4711; do "$2" try-pin "$1" $pin; done
+                umount "$1/uzivatel.pin"
+                "$2" try-pin "$1" 4711
+            ' sh "$1" "$2"
+        )sh",
+         "unsaved: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        QProcess process;
+        process.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QString::fromUtf8(c.script), QStringLiteral("sh"),
+                       dir.path(), QStringLiteral(TAVORIN_DB_HELPER)});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        if (process.exitCode() == 77) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be set up here\n";
+            continue;
+        }
+        const QStringList lines =
+            QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 7)
+            << lines.join(u'|').toStdString() << process.readAllStandardError().toStdString();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(lines[i].startsWith(QStringLiteral("unsaved: ")) &&
+                        lines[i].contains(QString::fromUtf8(c.reason)))
+                << i << ": " << lines[i].toStdString();
+        EXPECT_EQ(lines[6], QStringLiteral("accepted"));
+    }
 }

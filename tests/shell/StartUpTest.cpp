@@ -3,6 +3,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Splash.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 int IndexOf(const std::vector<QString>& trace, const char* step) {
@@ -123,6 +126,43 @@ TEST(StartUp, BrokenTablesGiveOneMessageEachAndStartUpGoesOn) {
     EXPECT_TRUE(connected);
     EXPECT_EQ(f.app->state().shell.UserCount(), 1);
     EXPECT_TRUE(f.dialogs->allAnswered());
+}
+
+// FIFOs in place of the data files read at start-up (a FIFO read waits for a writer for good):
+// each is named as not a regular file, and start-up goes on.
+TEST(StartUp, FifosInPlaceOfTheDataFilesNeverHoldStartUp) {
+    ShellFixture f;
+    for (const char* name : {"uzivatel.pin", "uzivatel.txt", "NUKLIDY.DAT"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(f.path(name)).constData(), 0600), 0) << name;
+    f.dialogs->expectMessage("uzivatel.txt")
+        .expectMessage("NUKLIDY.DAT")
+        .expectMessage("Soubor uzivatel.pin je poškozený nebo neúplný (není to obyčejný soubor)")
+        .expect(FakeDialogs::Kind::Modeless, 1);
+    f.app->StartUp();
+    EXPECT_TRUE(f.dialogs->allAnswered());
+    EXPECT_EQ(f.app->trace().back(), QStringLiteral("ConnectMca"));
+}
+
+// A PIN file that others may read is made owner-only, and the status line says so.
+TEST(StartUp, APinFileOpenToOthersIsMadeOwnerOnlyAndSaidOnTheStatusLine) {
+    ShellFixture f;
+    f.writeUsers({"Novák", "1111"});
+    f.writeNuclides();
+    QFile pins(f.path("uzivatel.pin"));
+    ASSERT_TRUE(pins.open(QIODevice::WriteOnly));
+    pins.write("Tm92w6Fr $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+               "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g\n");
+    pins.close();
+    ASSERT_TRUE(pins.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    f.dialogs->expect(FakeDialogs::Kind::Modeless, 1);
+    QString shown;
+    f.app->hooks().NuclidesLoaded = [&] { shown = f.app->mainWindow().statusLine()->text(); };
+    f.app->StartUp();
+    EXPECT_EQ(shown, QStringLiteral(
+                         "Soubor uzivatel.pin mohli číst i jiní uživatelé; nyní jen vlastník."));
+    EXPECT_EQ(pins.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST(WaitSeconds, ZeroLetsEventsRunOnce) {

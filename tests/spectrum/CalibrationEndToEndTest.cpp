@@ -10,6 +10,35 @@
 #include "instrument/RealSerialPort.h"
 
 #include <algorithm>
+#include <span>
+
+namespace {
+
+// The centre of a line: the middle of the 21 channels with the most counts, refined to their
+// centroid. The simulator grows its spectrum in random slices that follow the machine's timing;
+// the highest single channel of a 2 s count wanders by more than the tolerance with that noise
+// (once in about 20 runs on a loaded machine), the line's centroid by a fraction of a channel.
+double LineCentre(std::span<const int32_t> s, int from, int to) {
+    constexpr int Half = 10;
+    auto sum = [&s](int centre) {
+        int64_t total = 0;
+        for (int c = centre - Half; c <= centre + Half; ++c)
+            total += s[size_t(c)];
+        return total;
+    };
+    int best = from + Half;
+    for (int c = from + Half; c <= to - Half; ++c)
+        if (sum(c) > sum(best))
+            best = c;
+    double weighted = 0, total = 0;
+    for (int c = best - Half; c <= best + Half; ++c) {
+        weighted += double(c) * s[size_t(c)];
+        total += s[size_t(c)];
+    }
+    return total > 0 ? weighted / total : 0;
+}
+
+} // namespace
 
 TEST(CalibrationEndToEnd, MovesTheCs137PeakToPeakCentreAndTheNewGainReachesMcaCfg) {
     // At gain 1 the Cs-137 line stands in channel 529; PeakCentre is 512.
@@ -71,7 +100,5 @@ TEST(CalibrationEndToEnd, MovesTheCs137PeakToPeakCentreAndTheNewGainReachesMcaCf
     // A control measurement now finds the line on PeakCentre.
     view.fields[5] = QStringLiteral("2");
     screen.Start();
-    const auto& s = state.instrument.FinalSpectrum;
-    const auto peak = std::max_element(s.begin() + 400, s.begin() + 650) - s.begin();
-    EXPECT_NEAR(double(peak), 512.0, 5.0);
+    EXPECT_NEAR(LineCentre(state.instrument.FinalSpectrum, 400, 650), 512.0, 5.0);
 }

@@ -3,6 +3,7 @@
 #include "records/AuditChain.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -23,9 +24,21 @@ public:
         qint64 brokenAt = 0; // Poradi of the first entry that breaks the chain
         QString reason;
         QString lastHash;
+        // A file with results: whether the trail accounts for its rows. Every stored result
+        // needs its entry (unless it was stored before the trail began), every result the trail
+        // stored and did not delete its row.
+        bool holdsResults = false;
+        qint64 withoutEntry = 0;     // rows stored since the trail began that it does not record
+        QStringList withoutEntryIds; // the first few of them
+        qint64 goneWithoutEntry = 0; // results the trail stored whose rows are gone unrecorded
+        QStringList goneWithoutEntryIds;
+        bool accounted() const { return withoutEntry == 0 && goneWithoutEntry == 0; }
     };
     std::optional<Verdict> verify(QString* error);
 
 private:
+    bool checkChain(Verdict& verdict, class ResultLedger& ledger, QString* error);
+    bool checkResults(Verdict& verdict, class ResultLedger& ledger, QString* error);
+
     struct sqlite3* db_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -23,8 +24,10 @@ const char* Usage =
     "                    [FOLDER | FILE...]\n"
     "\n"
     "FOLDER is the program folder (default: the current one); its kit.mdb and Results.mdb are\n"
-    "read. verify checks each file's chain and names the first broken entry; exit status 0 when\n"
-    "every chain is intact, 1 when one is broken, 2 when a file cannot be read.\n"
+    "read. verify checks each file's chain and names the first broken entry, and that the trail\n"
+    "accounts for the results beside it (each stored result has its entry, each deleted one its\n"
+    "deletion); exit status 0 when every chain is intact and accounts for its results, 1 when\n"
+    "one does not, 2 when a file cannot be read.\n"
     "csv prints the entries of both files in time order; --from and --to are local dates\n"
     "(inclusive), --user and --action match exactly and may be given more than once.\n";
 
@@ -53,6 +56,17 @@ QStringList Files(const QStringList& arguments) {
     return paths;
 }
 
+// "1 výsledek", "3 výsledky", "5 výsledků": the number with the Czech form for it.
+QString Counted(qint64 count, const std::array<QString, 3>& forms) {
+    const QString& form = count == 1 ? forms[0] : count >= 2 && count <= 4 ? forms[1] : forms[2];
+    return QString::number(count) + u' ' + form;
+}
+
+QString Listed(const QStringList& ids, qint64 count) {
+    return ids.join(QStringLiteral(", ")) +
+           (count > ids.size() ? QStringLiteral(", …") : QString());
+}
+
 int Verify(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     int status = 0;
     for (const QString& path : Files(arguments)) {
@@ -66,9 +80,33 @@ int Verify(const QStringList& arguments, QTextStream& out, QTextStream& err) {
             status = 2;
             continue;
         }
-        if (verdict->intact) {
+        if (verdict->intact && verdict->accounted()) {
             out << path << ": OK, " << verdict->entries << " záznamů, poslední otisk "
                 << (verdict->lastHash.isEmpty() ? QStringLiteral("-") : verdict->lastHash) << "\n";
+        } else if (verdict->intact) {
+            // The chain holds, but it does not account for the results beside it: entries were
+            // removed from its end (or all of them), or rows were added or deleted around it.
+            QStringList findings;
+            if (verdict->withoutEntry > 0)
+                findings << Counted(verdict->withoutEntry,
+                                    {QStringLiteral("uložený výsledek nemá"),
+                                     QStringLiteral("uložené výsledky nemají"),
+                                     QStringLiteral("uložených výsledků nemá")}) +
+                                QStringLiteral(" záznam o uložení v auditní stopě (ID ") +
+                                Listed(verdict->withoutEntryIds, verdict->withoutEntry) + u')';
+            if (verdict->goneWithoutEntry > 0)
+                findings << Counted(verdict->goneWithoutEntry,
+                                    {QStringLiteral("výsledek uložený podle auditní stopy chybí"),
+                                     QStringLiteral("výsledky uložené podle auditní stopy chybí"),
+                                     QStringLiteral("výsledků uložených podle auditní stopy "
+                                                    "chybí")}) +
+                                QStringLiteral(" bez záznamu o zrušení (ID ") +
+                                Listed(verdict->goneWithoutEntryIds, verdict->goneWithoutEntry) +
+                                u')';
+            out << path << ": NESOUHLASÍ S VÝSLEDKY: " << findings.join(QStringLiteral("; "))
+                << "; " << verdict->entries << " záznamů\n";
+            if (status == 0)
+                status = 1;
         } else {
             out << path << ": PORUŠENO u záznamu č. " << verdict->brokenAt << " ("
                 << verdict->reason << "), " << verdict->entries << " záznamů\n";

@@ -233,6 +233,8 @@ void Application::readTables() {
     QString problem;
     if (!pins_->load(&problem))
         dialogs_->MessageBox(MessageIcon::Error, problem);
+    if (!pins_->permissionNote().isEmpty())
+        services_->status.ShowStatusMessage(pins_->permissionNote(), 5);
 }
 
 void Application::onSplashTimer() {

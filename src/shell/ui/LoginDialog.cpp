@@ -167,6 +167,11 @@ void LoginDialog::pressOk() {
         pin_->clear();
         if (attempt.outcome == Outcome::Wrong && onWrongPin)
             onWrongPin(name);
+        if (attempt.outcome == Outcome::Unsaved) {
+            dialogs_.MessageBox(MessageIcon::Error, PinStore::UnsavedText(name, attempt.reason),
+                                title);
+            return;
+        }
         QString text;
         if (attempt.outcome == Outcome::Locked)
             text = QStringLiteral("Příliš mnoho nesprávných PINů.\r\nDalší pokus je možný za %1.")

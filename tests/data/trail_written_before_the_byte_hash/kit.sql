@@ -1,0 +1,11 @@
+PRAGMA foreign_keys=OFF;
+BEGIN TRANSACTION;
+CREATE TABLE Kit (ID INTEGER, Nazev_Kitu TEXT, Metoda INTEGER, Nuklid INTEGER, Cistota REAL, Necistota REAL, Par_1 REAL, Par_2 REAL);
+INSERT INTO Kit VALUES(2,'MAA 2',1,0,92.5,5.0,1.5,0.0);
+CREATE TABLE Audit (Poradi INTEGER PRIMARY KEY, Cas_UTC TEXT NOT NULL, Cas_Mistni TEXT NOT NULL, Uzivatel TEXT, Akce TEXT NOT NULL, Objekt TEXT, Podrobnosti TEXT, Otisk TEXT NOT NULL);
+INSERT INTO Audit VALUES(1,'2026-03-14T09:30:00.000Z','2026-03-14T09:30:00.000Z','Správce','kit_zalozen','Kit ID=1','{"Cistota":90,"ID":1,"Metoda":1,"Nazev_Kitu":"MAA \"nový\" – ř\\ž 🧪","Necistota":5,"Nuklid":0,"Par_1":1.5,"Par_2":0}','4d245ef03979854f3a1328af1ca88bdcb9387eea9ba0a81f35d5cf5a44b22c12');
+INSERT INTO Audit VALUES(2,'2026-03-14T09:31:01.500Z','2026-03-14T09:31:01.500Z','Správce','kit_zalozen','Kit ID=2','{"Cistota":95.25,"ID":2,"Metoda":7,"Nazev_Kitu":"DTPA�","Necistota":0,"Nuklid":1,"Par_1":0,"Par_2":0}','12c1397119799c5ce9cfa0de06e673adaa21ad02b0c02e24a3451718fb82b220');
+INSERT INTO Audit VALUES(3,'2026-03-14T09:31:01.500Z','2026-03-14T09:31:01.500Z','Správce','kit_zmenen','Kit ID=1','{"Cistota":[90,92.5],"Nazev_Kitu":["MAA \"nový\" – ř\\ž 🧪","MAA 2"]}','a4476934e261a5018646f00e40d4536719331f92b20b967e774cce210673b2a7');
+INSERT INTO Audit VALUES(4,'2026-03-14T09:31:01.500Z','2026-03-14T09:31:01.500Z','Správce','kit_prohozen','Kit ID=1 <-> ID=2','{"ID":{"DTPA�":[2,1],"MAA 2":[1,2]}}','6e187d701601f9b70be2faf4ccf26caa963d58d560975d6354de5c05fe70182e');
+INSERT INTO Audit VALUES(5,'2026-03-14T10:31:01.500Z','2026-03-14T10:31:01.500Z','Správce','kit_zrusen','Kit ID=1','{"Cistota":95.25,"ID":1,"Metoda":7,"Nazev_Kitu":"DTPA�","Necistota":0,"Nuklid":1,"Par_1":0,"Par_2":0}','2b3d889add44439c045130e734d6d62bbb969b3d0237f457d87adea4a6914c73');
+COMMIT;
