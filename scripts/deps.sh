@@ -9,6 +9,7 @@ packages=(
     libsqlite3-dev sqlite3
     fonts-dejavu-core fonts-dejavu-extra poppler-utils libxcb1-dev clang-format
     clang libclang-rt-14-dev llvm
+    libcups2-dev qpdf cups printer-driver-cups-pdf qt6-translations-l10n
     ${TAVORIN_EXTRA_PACKAGES:-}
 )
 

@@ -1,4 +1,6 @@
 #include "ArchiveFixture.h"
+#include "FileSizeLimit.h"
+#include "RunTool.h"
 
 #include "archive/ResultsList.h"
 #include "archive/ui/ResultsPanel.h"
@@ -11,6 +13,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -35,11 +39,9 @@ protected:
 
 // Text of a PDF as pdftotext reads it (poppler-utils), pages separated by form feeds.
 QString PdfText(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const ToolRun run = RunTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    return run.exitCode == 0 ? run.out : QString();
 }
 
 TEST_F(ResultsPanelTest, GridShowsFourColumnsAndHoldsTheRest) {
@@ -165,6 +167,124 @@ TEST_F(ResultsPanelTest, EmptyListPrintsNoFile) {
     EXPECT_EQ(status.messages,
               std::vector<QString>({QStringLiteral("Nejsou žádná data k tisku !")}));
     EXPECT_FALSE(QDir(panel.pdfFolder()).exists());
+}
+
+// The report is an archival PDF: PDF/A-1b declared in its XMP metadata, with the report's title and
+// the user who printed it, every font embedded, the same dates as its information dictionary, and
+// qpdf finds no error in it.
+TEST_F(ResultsPanelTest, TheSavedReportIsPdfA1bWithTitleUserAndEmbeddedFonts) {
+    StoredResult r;
+    r.when = QStringLiteral("2026-03-14 09:00:00");
+    r.kit = QStringLiteral("Makroagregát albuminu pro perfuzní scintigrafii pl");
+    Store(r);
+    panel.LoadToday();
+    state.shell.CurrentUserName = QStringLiteral("Vedoucí laboratoře");
+    dialogs.expectPrompt(1, QStringLiteral("Vysledky_2026-03-14_09-30-00.pdf"));
+    panel.Print();
+    const QString pdf = QDir(panel.pdfFolder()).filePath("Vysledky_2026-03-14_09-30-00.pdf");
+
+    const ToolRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    ASSERT_TRUE(check.started) << "qpdf is needed (scripts/deps.sh)";
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("No syntax or stream encoding errors")));
+
+    const ToolRun meta = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+    const QString xmp = meta.out;
+    EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:part=\"1\""))) << xmp.toStdString();
+    EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:conformance=\"B\"")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li>Vedoucí laboratoře</rdf:li>")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("xmp:CreatorTool=\"Tavorin\"")));
+    // The title as the information dictionary holds it, read by a strict reader (qpdf): "č"
+    // must not turn into another letter there.
+    const QString title =
+        QStringLiteral("Radiochemická c\u030Cistota / úc\u030Cinnost znac\u030Cení");
+    EXPECT_TRUE(xmp.contains(QStringLiteral(">") + title + QStringLiteral("</rdf:li>")));
+    const ToolRun json = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), pdf});
+    const QRegularExpression infoTitle(QStringLiteral("\"/Title\": \"u:([^\"]*)\""));
+    const QRegularExpressionMatch match = infoTitle.match(json.out);
+    ASSERT_TRUE(match.hasMatch()) << json.out.left(2000).toStdString();
+    EXPECT_EQ(match.captured(1), title);
+    const QRegularExpression created(QStringLiteral("\"/CreationDate\": \"u:D:(\\d{4})(\\d\\d)"
+                                                    "(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)Z\""));
+    const QRegularExpressionMatch date = created.match(json.out);
+    ASSERT_TRUE(date.hasMatch());
+    EXPECT_TRUE(xmp.contains(QStringLiteral("xmp:CreateDate=\"%1-%2-%3T%4:%5:%6Z\"")
+                                 .arg(date.captured(1), date.captured(2), date.captured(3),
+                                      date.captured(4), date.captured(5), date.captured(6))));
+
+    const ToolRun fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
+    const QStringList lines = fonts.out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << line.toStdString();
+
+    // The long kit name is cut in its column.
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Makroagregát albuminu pro")));
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_FALSE(text.contains(r.kit));
+}
+
+// A write that fails (here the file may not grow beyond 8 KB, as on a nearly full disk) leaves
+// no file in TISK, whole or cut, and the worker is told why.
+TEST_F(ResultsPanelTest, AReportThatCannotBeWrittenWholeLeavesNoFileAndSaysWhy) {
+    for (int i = 1; i <= 19; ++i)
+        Store(i, QStringLiteral("2026-03-14 %1:00:00").arg(i, 2, 10, QChar('0')));
+    panel.LoadToday();
+    dialogs.expectMessage(QStringLiteral("Sestavu se nepodařilo uložit do souboru"));
+    {
+        FileSizeLimit nearlyFull(8192);
+        panel.Print();
+    }
+    ASSERT_FALSE(dialogs.seen.empty());
+    const QString message = dialogs.seen.back().text;
+    EXPECT_TRUE(message.contains(QStringLiteral("Vysledky_2026-03-14_09-30-00.pdf")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("soubor je příliš velký")));
+    EXPECT_EQ(QDir(panel.pdfFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The same on a real full file system: TISK on a small tmpfs with 8 KB free, in a mount
+// namespace of its own. The test program runs itself there and only the test below does the work.
+TEST_F(ResultsPanelTest, OnAFullFileSystemTheReportLeavesNoFileAndSaysWhy) {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare";
+    QTemporaryDir mount;
+    const char* script = R"sh(
+        mount -t tmpfs -o size=128k tmpfs "$1" 2>/dev/null || exit 77
+        dd if=/dev/zero of="$1/free" bs=1024 count=8 2>/dev/null
+        dd if=/dev/zero of="$1/fill" bs=1024 2>/dev/null
+        rm "$1/free"
+        TAVORIN_FULL_TISK="$1" "$2" --gtest_filter=ResultsPanelTest.InsideAFullFileSystem
+        rc=$?
+        echo "files=$(ls -A "$1" | tr '\n' ' ')"
+        exit $rc
+    )sh";
+    const ToolRun run =
+        RunTool(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QString::fromUtf8(script), QStringLiteral("sh"), mount.path(),
+                          QCoreApplication::applicationFilePath()});
+    if (run.exitCode == 77 || (run.exitCode == 1 && run.out.isEmpty()))
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << run.err.toStdString();
+    SCOPED_TRACE(run.out.toStdString());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("[  PASSED  ] 1 test")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("files=fill \n")));
+}
+
+TEST_F(ResultsPanelTest, InsideAFullFileSystem) {
+    const QString full = qEnvironmentVariable("TAVORIN_FULL_TISK");
+    if (full.isEmpty())
+        GTEST_SKIP() << "runs inside the full file system of the test above";
+    ASSERT_TRUE(QFile::link(full, panel.pdfFolder()));
+    for (int i = 1; i <= 19; ++i)
+        Store(i, QStringLiteral("2026-03-14 %1:00:00").arg(i, 2, 10, QChar('0')));
+    panel.LoadToday();
+    dialogs.expectMessage(QStringLiteral("na disku není volné místo"));
+    panel.Print();
+    ASSERT_FALSE(dialogs.seen.empty());
+    EXPECT_TRUE(dialogs.seen.back().text.contains(QStringLiteral("Tiskárna není nastavena")));
 }
 
 } // namespace
