@@ -2,6 +2,7 @@
 
 #include "app/Subsystems.h"
 #include "shell/ui/Application.h"
+#include "ui/QtTranslation.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,6 +16,8 @@ int Run(int demoMode) {
     // formats rather than the C locale's.
     if (QLocale::system().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    if (auto* application = QCoreApplication::instance())
+        QtTranslation::InstallCzech(*application);
     Application::Options options;
     options.demoMode = demoMode;
     options.programFolder = QCoreApplication::applicationDirPath();

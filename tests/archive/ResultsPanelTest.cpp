@@ -1,6 +1,7 @@
 #include "ArchiveFixture.h"
 #include "FileSizeLimit.h"
 #include "RunTool.h"
+#include "TouchSize.h"
 
 #include "archive/ResultsList.h"
 #include "archive/ui/ResultsPanel.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -106,6 +108,7 @@ TEST_F(ResultsPanelTest, SelectionDialogLoadsTheListAndClosesOnlyByStorno) {
         EXPECT_EQ(dialog.field(3)->text(), QStringLiteral("14"));
         QListWidget* list = dialog.kitList();
         ASSERT_EQ(list->count(), 2);
+        ExpectTouchScrolling(list);
         EXPECT_EQ(list->currentRow(), 0);
         list->item(1)->setCheckState(Qt::Checked);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla1")), Qt::LeftButton);
@@ -285,6 +288,45 @@ TEST_F(ResultsPanelTest, InsideAFullFileSystem) {
     panel.Print();
     ASSERT_FALSE(dialogs.seen.empty());
     EXPECT_TRUE(dialogs.seen.back().text.contains(QStringLiteral("Tiskárna není nastavena")));
+}
+
+// A finger that drags the list upwards brings Grid_v to its last row; the scroll bar and its
+// arrows are a finger's size; a tap still picks a row.
+TEST_F(ResultsPanelTest, AFingerDragScrollsGridVToItsLastRow) {
+    for (int i = 1; i <= 60; ++i)
+        Store(i, QStringLiteral("2026-03-14 09:%1:00").arg(i - 1, 2, 10, QChar('0')));
+    panel.LoadToday();
+    window.show();
+    window.panel(MainScreen::Panel::Vys_list)->show();
+    window.panel(MainScreen::Panel::Vys_list)->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView* grid = panel.grid();
+    ASSERT_TRUE(grid->isVisible());
+    ExpectTouchScrolling(grid);
+    QWindow* screen = window.windowHandle();
+    const QModelIndex last = grid->model()->index(59, 1);
+    auto lastVisible = [&] { return grid->viewport()->rect().contains(grid->visualRect(last)); };
+    ASSERT_FALSE(lastVisible());
+    const QPoint start =
+        grid->viewport()->mapTo(&window, grid->viewport()->rect().center() + QPoint(0, 120));
+    for (int drag = 0; drag < 12 && !lastVisible(); ++drag) {
+        QTest::mousePress(screen, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::mouseMove(screen, start - QPoint(0, 20 * step), 16);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(screen, Qt::LeftButton, {}, start - QPoint(0, 240), 16);
+        // Let a glide run out.
+        QTest::qWait(400);
+    }
+    EXPECT_TRUE(lastVisible()) << grid->verticalScrollBar()->value() << " of "
+                               << grid->verticalScrollBar()->maximum();
+
+    // A tap on a row (no drag) picks it.
+    const QRect cell = grid->visualRect(last);
+    QTest::mouseClick(screen, Qt::LeftButton, {}, grid->viewport()->mapTo(&window, cell.center()));
+    QTest::qWait(400);
+    EXPECT_EQ(state.measurement.CurrentResult.ID, 60);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Frm_opak's widgets: names, the table over its model, what fits, what closes it.
 
 #include "RepeatFixture.h"
+#include "TouchSize.h"
 
 #include "repeat/ui/RepeatDialog.h"
 
@@ -55,6 +56,8 @@ TEST(RepeatDialogWidgets, NamedControlsTheTableAndWhatFitsItsColumns) {
 
     QTableView* grid = dialog.findChild<QTableView*>(QStringLiteral("Grid_o"));
     ASSERT_NE(grid, nullptr);
+    ExpectTouchScrolling(grid);
+    EXPECT_LE(grid->geometry().right(), dialog.width());
     EXPECT_EQ(grid->model()->rowCount(), 100);
     EXPECT_EQ(grid->model()->columnCount(), 5);
     const int widths[5] = {40, 133, 77, 77, 53};

@@ -12,6 +12,7 @@
 #include "printing/ReportDelivery.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +68,7 @@ void ResultsPanel::Build() {
                        "selection-background-color: rgb(0,84,166); selection-color: white; }"
                        "QHeaderView::section { background: rgb(0,128,0); color: white; "
                        "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
+    TouchScroll::Apply(grid_);
     // Hidden columns keep their values in the model; the view only does not show them.
     for (int c = 0; c < ResultsGridModel::ColumnCount; ++c) {
         const int width = ResultsGridModel::ColumnWidthTwips(c);

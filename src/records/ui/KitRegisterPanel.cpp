@@ -8,6 +8,7 @@
 #include "ui/Beep.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -85,6 +86,7 @@ void KitRegisterPanel::Build() {
                        "selection-background-color: rgb(255,190,110); selection-color: black; }"
                        "QHeaderView::section { background: rgb(0,128,0); color: white; "
                        "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
+    TouchScroll::Apply(grid_);
     grid_->installEventFilter(this);
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         register_->GridCellEntered(index.row() + 1, index.column());

@@ -2,6 +2,7 @@
 
 #include "ui/Buttons.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -87,12 +88,12 @@ void RepeatDialog::Build() {
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid_->horizontalHeader()->setFont(Screen::UiFont(7.5, true));
-    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setWordWrap(false);
+    TouchScroll::Apply(grid_);
     int gridWidth = 0;
     const auto& widths = RepeatTable::WidthsTwips();
     for (int c = 0; c < RepeatTable::Columns; ++c) {
@@ -231,7 +232,8 @@ void RepeatDialog::SetStatusLabel(int index, const QString& text) {
 }
 
 void RepeatDialog::ScrollTableTo(int topRow) {
-    grid_->verticalScrollBar()->setValue(std::max(topRow - 1, 0));
+    grid_->scrollTo(screen_.table().index(std::max(topRow - 1, 0), 0),
+                    QAbstractItemView::PositionAtTop);
 }
 
 void RepeatDialog::SetCurrentCell(int row, int column) {
