@@ -39,12 +39,31 @@ QString ServerReason(PrintServer::Outcome outcome) {
                : QStringLiteral("Tiskový server (CUPS) neodpovídá,");
 }
 
+// A step's text on the status line for as long as the step lasts: shown again every second, gone
+// a moment after the step.
+class StatusWhile {
+public:
+    StatusWhile(Services& services, QString text)
+        : status_(services.status), text_(std::move(text)), timer_(services.clock.createTimer()) {
+        QObject::connect(timer_.get(), &ClockTimer::timeout, timer_.get(), [this] { Show(); });
+        Show();
+        timer_->start(1000);
+    }
+    void Show() { status_.ShowStatusMessage(text_, 2); }
+
+private:
+    StatusLine& status_;
+    QString text_;
+    std::unique_ptr<ClockTimer> timer_;
+};
+
 } // namespace
 
 ReportDelivery::ReportDelivery(Services& services, Options options)
     : services_(services), options_(std::move(options)) {}
 
 void ReportDelivery::Deliver(const std::vector<QByteArray>& documents) {
+    when_ = services_.clock.now();
     for (const QByteArray& document : documents)
         DeliverOne(document);
 }
@@ -56,14 +75,15 @@ void ReportDelivery::Tell(const QString& text) {
 
 void ReportDelivery::SaveAndTell(const QByteArray& document, const QString& reason, bool queued) {
     const PdfFile::Saved saved =
-        PdfFile::Save(options_.folder, options_.filePrefix, services_.clock.now(), document);
+        PdfFile::Save(options_.folder, options_.filePrefix, when_, document);
     if (!saved.ok) {
         QString first = reason;
         if (first.endsWith(u','))
             first.chop(1);
         if (!first.endsWith(u'.'))
             first += u'.';
-        services_.dialogs.MessageBox(MessageIcon::Error, first + CrLf + saved.error);
+        services_.dialogs.MessageBox(MessageIcon::Error, first + CrLf + saved.error,
+                                     options_.promptTitle);
         return;
     }
     savedFiles_ << saved.path;
@@ -81,10 +101,13 @@ void ReportDelivery::DeliverOne(const QByteArray& document) {
         return;
     }
     Clock& clock = services_.clock;
-    services_.status.ShowStatusMessage(QStringLiteral("Hledám tiskárnu ..."), 2);
     const double lookup = options_.lookupSeconds;
-    const std::optional<PrintServer::Printer> printer = RunOffThread<PrintServer::Printer>(
-        clock, lookup + Margin, [lookup] { return PrintServer::DefaultPrinter(lookup); });
+    std::optional<PrintServer::Printer> printer;
+    {
+        const StatusWhile showing(services_, QStringLiteral("Hledám tiskárnu ..."));
+        printer = RunOffThread<PrintServer::Printer>(
+            clock, lookup + Margin, [lookup] { return PrintServer::DefaultPrinter(lookup); });
+    }
     if (!printer || printer->outcome == Outcome::NotAnswering ||
         printer->outcome == Outcome::NoServer) {
         SaveAndTell(document, ServerReason(printer ? printer->outcome : Outcome::NotAnswering),
@@ -97,14 +120,17 @@ void ReportDelivery::DeliverOne(const QByteArray& document) {
     }
 
     const QString name = printer->name;
-    services_.status.ShowStatusMessage(
-        QStringLiteral("Sestava se odesílá na tiskárnu %1 ...").arg(name), 2);
     const double submit = options_.submitSeconds;
     const QString jobName = options_.jobName;
-    const std::optional<PrintServer::Submitted> submitted = RunOffThread<PrintServer::Submitted>(
-        clock, submit + Margin, [name, jobName, document, submit] {
-            return PrintServer::Submit(name, jobName, document, submit);
-        });
+    std::optional<PrintServer::Submitted> submitted;
+    {
+        const StatusWhile showing(
+            services_, QStringLiteral("Sestava se odesílá na tiskárnu %1 ...").arg(name));
+        submitted = RunOffThread<PrintServer::Submitted>(
+            clock, submit + Margin, [name, jobName, document, submit] {
+                return PrintServer::Submit(name, jobName, document, submit);
+            });
+    }
     if (!submitted || submitted->outcome == Outcome::NotAnswering ||
         submitted->outcome == Outcome::NoServer) {
         SaveAndTell(document,

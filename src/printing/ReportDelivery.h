@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -44,5 +45,6 @@ private:
 
     Services& services_;
     Options options_;
+    QDateTime when_; // of printing, which names a saved file
     QStringList savedFiles_;
 };

@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHeaderView>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTableView>
 
 namespace TouchScroll {
 
@@ -32,6 +34,20 @@ void ApplyToBar(QScrollBar* bar) {
         bar->setMinimumHeight(BarWidth);
     else
         bar->setMinimumWidth(BarWidth);
+}
+
+void FitColumns(QTableView* grid, int yieldingColumn) {
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int used = 2 * grid->frameWidth() + BarWidth;
+    if (!grid->verticalHeader()->isHidden())
+        used += grid->verticalHeader()->width();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            used += grid->columnWidth(c);
+    const int missing = used - grid->width();
+    if (missing > 0)
+        grid->setColumnWidth(yieldingColumn,
+                             std::max(40, grid->columnWidth(yieldingColumn) - missing));
 }
 
 void Apply(QAbstractScrollArea* area) {

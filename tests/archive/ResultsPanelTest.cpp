@@ -57,7 +57,13 @@ TEST_F(ResultsPanelTest, GridShowsFourColumnsAndHoldsTheRest) {
             visible.push_back(c);
     EXPECT_EQ(visible, std::vector<int>({1, 2, 3, 4}));
     EXPECT_EQ(grid->columnWidth(1), 140);
-    EXPECT_EQ(grid->columnWidth(3), 207);
+    // The kit's name gives way to the finger-wide scroll bar; nothing scrolls sideways.
+    int used = 2 * grid->frameWidth() + 40;
+    for (int c : visible)
+        used += grid->columnWidth(c);
+    EXPECT_LE(used, grid->width());
+    EXPECT_GT(grid->columnWidth(3), 190);
+    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(grid->model()->index(0, 15).data().toString(), QStringLiteral("0"));
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_EQ(grid->currentIndex().column(), 1);

@@ -60,7 +60,8 @@ TEST(RepeatDialogWidgets, NamedControlsTheTableAndWhatFitsItsColumns) {
     EXPECT_LE(grid->geometry().right(), dialog.width());
     EXPECT_EQ(grid->model()->rowCount(), 100);
     EXPECT_EQ(grid->model()->columnCount(), 5);
-    const int widths[5] = {40, 133, 77, 77, 53};
+    // The form's widths, but the time column's, which gives 10 px to the finger-wide scroll bar.
+    const int widths[5] = {40, 123, 77, 77, 53};
     const QString widest[5] = {QStringLiteral("20000"), QStringLiteral("28.12.2026 23:58:48"),
                                QStringLiteral("9999999"), QStringLiteral("99999999"),
                                QStringLiteral("9999,9")};

@@ -76,6 +76,7 @@ void ResultsPanel::Build() {
         if (width > 0)
             grid_->setColumnWidth(c, Twips(width));
     }
+    TouchScroll::FitColumns(grid_, 3); // the kit's name
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         list_->CellClicked(index.row() + 1, index.column());
     });

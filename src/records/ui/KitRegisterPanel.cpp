@@ -254,6 +254,7 @@ void KitRegisterPanel::Refresh() {
         if (width > 0)
             grid_->setColumnWidth(c, Twips(width));
     }
+    TouchScroll::FitColumns(grid_, 1); // the kit's name
     const QModelIndex current = model.index(r.currentRow() - 1, r.currentColumn());
     if (current.isValid() && current != grid_->currentIndex())
         grid_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);

@@ -101,7 +101,10 @@ void RepeatDialog::Build() {
         gridWidth += Screen::Twips(widths[size_t(c)]);
     }
     gridWidth += grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
+    // The finger-wide scroll bar takes its room from the time column, not from the fields.
+    gridWidth = std::min(gridWidth, RightLeft - 8 - GridLeft);
     grid_->setGeometry(GridLeft, GridTop, gridWidth, Height - GridTop - 10);
+    TouchScroll::FitColumns(grid_, 1);
 
     const QFont captionFont = Screen::UiFont(11);
     const QFontMetrics metrics(captionFont);

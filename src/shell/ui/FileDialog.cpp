@@ -7,6 +7,7 @@
 #include "ui/TouchScroll.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using Screen::Twips;
@@ -102,6 +104,7 @@ FileDialog::FileDialog(Mode mode, const FileDialogSpec& spec, QWidget* parent)
     name_->setFont(Screen::UiFont(14));
     name_->setFixedHeight(RowHeight);
     name_->setText(spec.proposedName);
+    name_->installEventFilter(this);
     auto* filterLabel = new QLabel(spec.filter, this);
     filterLabel->setObjectName(QStringLiteral("LabelFilter"));
     filterLabel->setFont(Screen::UiFont(11));
@@ -153,8 +156,18 @@ FileDialog::FileDialog(Mode mode, const FileDialogSpec& spec, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     Show(QDir(spec.folder).absolutePath());
-    name_->setFocus();
-    name_->end(false);
+}
+
+bool FileDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The cursor at the end of the name, nothing selected, whenever the name gets the focus (the
+    // dialog's activation selects it all): a key adds to the proposed name rather than replacing
+    // it.
+    if (watched == name_ && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, name_, [this] {
+            name_->deselect();
+            name_->end(false);
+        });
+    return QDialog::eventFilter(watched, event);
 }
 
 void FileDialog::Show(const QString& folder) {

@@ -41,6 +41,9 @@ public:
     // The patterns of a filter "CSV Files (*.CSV *.csv)": "*.CSV", "*.csv".
     static QStringList Patterns(const QString& filter);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Show(const QString& folder);
     void Picked(QListWidgetItem* item);
