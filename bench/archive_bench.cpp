@@ -5,13 +5,14 @@
 
 #include "archive/ResultsList.h"
 #include "archive/ResultsReport.h"
-#include "archive/ui/PrinterReportPainter.h"
 #include "archive/ui/ResultsPanel.h"
 #include "core/AppState.h"
 #include "core/Dialogs.h"
 #include "core/RealClock.h"
 #include "core/Services.h"
 #include "measurement/MethodCatalogue.h"
+#include "printing/PdfFile.h"
+#include "printing/PdfPagePainter.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 #include "shell/ui/MainWindow.h"
@@ -161,7 +162,7 @@ void OneDayQuery(benchmark::State& bench) {
 }
 BENCHMARK(OneDayQuery)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// The report of n rows written as a PDF.
+// The report of n rows drawn as a PDF and saved.
 void ReportToPdf(benchmark::State& bench) {
     Archive& a = ArchiveOf(100000);
     const int n = int(bench.range(0));
@@ -173,8 +174,11 @@ void ReportToPdf(benchmark::State& bench) {
     QTemporaryDir out;
     int k = 0;
     for (auto _ : bench) {
-        auto painter = PrinterReportPainter::ForPdf(out.path(), YearStart.addSecs(++k));
-        ResultsReport::PrintResultsReport(a.services, *painter, rows);
+        PdfPagePainter painter(
+            {QStringLiteral("Radiochemická čistota"), QStringLiteral("Laborant")});
+        ResultsReport::PrintResultsReport(a.services, painter, rows);
+        for (const QByteArray& document : painter.documents())
+            PdfFile::Save(out.path(), QStringLiteral("Vysledky"), YearStart.addSecs(++k), document);
     }
 }
 BENCHMARK(ReportToPdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

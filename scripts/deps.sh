@@ -11,6 +11,7 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra poppler-utils libxcb1-dev clang-format
     clang libclang-rt-14-dev llvm
     lintian xvfb x11-utils
+    libcups2-dev qpdf cups printer-driver-cups-pdf qt6-translations-l10n
     ${TAVORIN_EXTRA_PACKAGES:-}
 )
 

@@ -4,6 +4,7 @@
 #include "app/Subsystems.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/MessageDialog.h"
+#include "ui/QtTranslation.h"
 #include "ui/Screen.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ int Run(int demoMode) {
     if (lock.state() == ProgramLock::State::Unavailable)
         std::fprintf(stderr, "Tavorin: složku programu nelze zamknout (%s)\n",
                      lock.reason().toLocal8Bit().constData());
+    if (auto* application = QCoreApplication::instance())
+        QtTranslation::InstallCzech(*application);
     Application::Options options;
     options.demoMode = demoMode;
     options.programFolder = folder;

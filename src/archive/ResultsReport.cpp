@@ -1,12 +1,12 @@
 #include "archive/ResultsReport.h"
 
-#include "archive/ReportPainter.h"
 #include "archive/ReportValues.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "printing/ReportPainter.h"
 
 namespace ResultsReport {
 
@@ -87,6 +87,13 @@ public:
 
     void text(double x, double y, const QString& s) { step(painter_.text(x, y, s)); }
 
+    // A text of a column that ends at the given line: cut with "…" rather than printed over the
+    // next column.
+    void cell(double x, double y, const QString& s, double lineX) {
+        constexpr double Gap = 0.5;
+        step(painter_.text(x, y, painter_.elided(s, lineX - Gap - x)));
+    }
+
     // A marked value: red when the condition holds, and black again right after it.
     void marked(double x, double y, const QString& s, bool red) {
         step(painter_.setColour(red ? Red : Black));
@@ -115,11 +122,11 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
     const double y0 = 10.0 * slot;
     const int method = int(number(ColMetoda));
 
-    page.text(1, y0, cell(ColNazev));
-    page.text(2, y0 + 4,
-              method >= 0 && method < methodNames.size() ? methodNames[method] : QString());
-    page.text(55, y0 + 2.5, cell(ColDatum));
-    page.text(88, y0 + 2.5, cell(ColNuklid));
+    page.cell(1, y0, cell(ColNazev), 54);
+    page.cell(2, y0 + 4,
+              method >= 0 && method < methodNames.size() ? methodNames[method] : QString(), 54);
+    page.cell(55, y0 + 2.5, cell(ColDatum), 87);
+    page.cell(88, y0 + 2.5, cell(ColNuklid), 104);
     page.text(105, y0 + 2.5, Fixed2(number(ColPozadi)));
 
     const float S1 = number(ColSpod1), S2 = number(ColSpod2), S3 = number(ColSpod3);
@@ -199,7 +206,7 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
     default:
         break;
     }
-    page.text(247, y0 + 2, cell(ColUzivatel));
+    page.cell(247, y0 + 2, cell(ColUzivatel), 284);
 }
 
 bool IsEmpty(const Rows& rows) {

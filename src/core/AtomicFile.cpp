@@ -69,8 +69,14 @@ bool AtomicFile::write(const QByteArray& bytes) {
         return false;
     if (!file_.isOpen())
         return fail(QStringLiteral("soubor není otevřen"));
-    if (file_.write(bytes) != bytes.size())
-        return fail(CzechReason(file_.errorString()));
+    // A short write is not yet a failure: the rest is written again, and a failing write then
+    // gives the system's reason (a full disk, a file too large).
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file_.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return fail(CzechReason(file_.errorString()));
+        done += written;
+    }
     return true;
 }
 
@@ -98,6 +104,29 @@ void AtomicFile::setPermissions(QFileDevice::Permissions permissions) {
         fail(SystemReason());
     else if ((status.st_mode & 0777 & ~allowed) != 0)
         fail(QStringLiteral("oprávnění souboru nelze omezit"));
+}
+
+bool AtomicFile::check(qint64 expectedSize, const QByteArray& expectedEnd) {
+    if (failed_)
+        return false;
+    if (!file_.isOpen())
+        return fail(QStringLiteral("soubor není otevřen"));
+    if (!file_.flush() || file_.error() != QFileDevice::NoError)
+        return fail(CzechReason(file_.errorString()));
+    struct stat status {};
+    if (::fstat(file_.handle(), &status) != 0)
+        return fail(SystemReason());
+    if (status.st_size != expectedSize)
+        return fail(
+            QStringLiteral("soubor má %1 místo %2 bajtů").arg(status.st_size).arg(expectedSize));
+    QByteArray end(expectedEnd.size(), '\0');
+    const off_t at = off_t(expectedSize - expectedEnd.size());
+    const ssize_t read = at < 0 ? 0 : ::pread(file_.handle(), end.data(), size_t(end.size()), at);
+    if (read < 0)
+        return fail(SystemReason());
+    if (read != end.size() || end != expectedEnd)
+        return fail(QStringLiteral("konec souboru chybí"));
+    return true;
 }
 
 bool AtomicFile::commit() {

@@ -31,6 +31,9 @@ public:
     // Only the new file's permissions (for instance owner-only for secrets), set and checked
     // before it takes the old file's name; a failure fails the commit.
     void setPermissions(QFileDevice::Permissions permissions);
+    // Flushes and reads back what the new file holds: its size and its last bytes (the end mark of
+    // a format, "%%EOF" of a PDF). A file that is not so fails, and the commit with it.
+    bool check(qint64 expectedSize, const QByteArray& expectedEnd);
     // Flushes, syncs, renames, syncs the folder. False (and the old file kept) on any failure,
     // a failed sync of the new file included: its content might not be on the disk.
     bool commit();

@@ -1,5 +1,7 @@
 #include "measurement/StoredRecomputation.h"
 
+#include "core/CzechPreposition.h"
+#include "core/NumberText.h"
 #include "spectrum/PlotMath.h"
 
 namespace StoredRecomputation {
@@ -29,9 +31,16 @@ float StoredRate(const ResultRecord& row, RateSlot slot) {
     return 0;
 }
 
-QString Number(float value, const QLocale& locale) {
-    // Enough digits to show a difference in the last place of a single.
-    return locale.toString(double(value), 'g', 9);
+// Two values that differ, as the screens show numbers ("5375,18"); with as many digits as a single
+// holds where that would show them equal.
+std::pair<QString, QString> Differing(float recomputed, float stored, const QLocale& locale) {
+    QString a = PurityComputation::Shown(recomputed, locale);
+    QString b = PurityComputation::Shown(stored, locale);
+    if (a == b) {
+        a = NumberText::PlainDecimal(recomputed, locale);
+        b = NumberText::PlainDecimal(stored, locale);
+    }
+    return {a, b};
 }
 
 } // namespace
@@ -85,7 +94,7 @@ QString Describe(const StoredCount& count, int position, int total, const QLocal
                 .arg(count.lastChannel)
                 .arg(count.windowCounts);
     if (count.kind == StoredCount::Kind::Fraction)
-        text += QStringLiteral("   Pozadí = %1 s-1")
+        text += QStringLiteral("   Pozadí = %1\u00A0s-1")
                     .arg(PurityComputation::Shown(count.backgroundRate, locale));
     if (!count.used)
         text += QStringLiteral("   (nepoužito)");
@@ -153,27 +162,30 @@ Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& count
         out.backgroundFromCounts = true;
         out.background =
             PurityComputation::BackgroundRate(backgroundRates, lastBackground->completed, demo);
-        if (out.background != row.Pozadi)
-            out.differences << QStringLiteral("Pozadí: přepočteno %1, uloženo %2")
-                                   .arg(Number(out.background, locale), Number(row.Pozadi, locale));
+        if (out.background != row.Pozadi) {
+            const auto [a, b] = Differing(out.background, row.Pozadi, locale);
+            out.differences << QStringLiteral("Pozadí: přepočteno %1, uloženo %2").arg(a, b);
+        }
     }
 
     for (const auto& [count, sum] : fractions) {
         const std::optional<RateSlot> slot = SlotFromName(count->part);
         if (!slot || !count->used)
             continue;
-        if (count->backgroundRate != out.background)
+        if (count->backgroundRate != out.background) {
+            const auto [a, b] = Differing(count->backgroundRate, out.background, locale);
             out.differences << QStringLiteral("%1: odečtené pozadí %2, pozadí výsledku %3")
-                                   .arg(count->part, Number(count->backgroundRate, locale),
-                                        Number(out.background, locale));
+                                   .arg(count->part, a, b);
+        }
         out.rates[*slot] = PurityComputation::PartRate(sum, count->liveTime, count->backgroundRate);
     }
     for (RateSlot slot : Slots) {
         const float stored = StoredRate(row, slot);
-        if (out.rates[slot] != stored)
-            out.differences << QStringLiteral("%1: přepočteno %2, uloženo %3")
-                                   .arg(SlotName(slot), Number(out.rates[slot], locale),
-                                        Number(stored, locale));
+        if (out.rates[slot] != stored) {
+            const auto [a, b] = Differing(out.rates[slot], stored, locale);
+            out.differences
+                << QStringLiteral("%1: přepočteno %2, uloženo %3").arg(SlotName(slot), a, b);
+        }
     }
     using PurityComputation::Occasion;
     out.evaluation = PurityComputation::Evaluate(row.Metoda, out.rates, row.Cistota, row.Necistota,
@@ -183,7 +195,7 @@ Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& count
     const PurityComputation::Evaluation stored = PurityComputation::Evaluate(
         row.Metoda, storedRates, row.Cistota, row.Necistota, Occasion::Stored, locale);
     if (out.evaluation.deciding.text != stored.deciding.text)
-        out.differences << QStringLiteral("Výsledek: přepočteno %1 %, uloženo %2 %")
+        out.differences << QStringLiteral("Výsledek: přepočteno %1\u00A0%, uloženo %2\u00A0%")
                                .arg(out.evaluation.deciding.text, stored.deciding.text);
     if (out.evaluation.verdict != stored.verdict)
         out.differences << QStringLiteral("Hodnocení: přepočteno \"%1\", uloženo \"%2\"")
@@ -192,15 +204,20 @@ Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& count
 
     out.agrees = out.differences.isEmpty();
     QStringList lines;
-    lines << QStringLiteral("Přepočteno z %1 uložených spekter:").arg(counts.size());
-    lines << QStringLiteral("Pozadí = %1 s-1%2")
+    const qsizetype n = qsizetype(counts.size());
+    lines << QStringLiteral("Přepočteno %1 %2 %3:")
+                 .arg(CzechPreposition::FromBefore(n))
+                 .arg(n)
+                 .arg(n == 1 ? QStringLiteral("uloženého spektra")
+                             : QStringLiteral("uložených spekter"));
+    lines << QStringLiteral("Pozadí = %1\u00A0s-1%2")
                  .arg(PurityComputation::Shown(out.background, locale),
                       out.backgroundFromCounts ? QString() : QStringLiteral(" (uložené)"));
     for (RateSlot slot : Slots)
         if (out.rates[slot] != 0.0f || StoredRate(row, slot) != 0.0f)
-            lines << QStringLiteral("%1 = %2 s-1")
+            lines << QStringLiteral("%1 = %2\u00A0s-1")
                          .arg(SlotName(slot), PurityComputation::Shown(out.rates[slot], locale));
-    lines << QStringLiteral("Výsledek = %1 %  %2")
+    lines << QStringLiteral("Výsledek = %1\u00A0%  %2")
                  .arg(out.evaluation.deciding.text,
                       PurityComputation::VerdictText(out.evaluation.verdict));
     if (out.agrees)

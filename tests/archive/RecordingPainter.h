@@ -1,6 +1,7 @@
 #pragma once
 
-#include "archive/ReportPainter.h"
+#include "printing/ReportFont.h"
+#include "printing/ReportPainter.h"
 
 #include <QColor>
 #include <QString>
@@ -89,6 +90,10 @@ public:
         return add(c);
     }
     bool endJob() override { return add(make(Kind::EndJob)); }
+    // Cut as the printer's painter cuts it, in the font set last.
+    QString elided(const QString& s, double widthMm) const override {
+        return ReportFont::Elided(ReportFont::Make(bold_, points_), s, widthMm);
+    }
     QString error() const override { return QStringLiteral("papír došel"); }
 
 private:
@@ -99,6 +104,10 @@ private:
             colour_ = c.colour;
         if (c.kind == Kind::LineWidth)
             dots_ = c.dots;
+        if (c.kind == Kind::Font) {
+            bold_ = c.bold;
+            points_ = c.points;
+        }
         if (c.kind == Kind::Text)
             c.colour = colour_;
         c.page = page_;
@@ -108,5 +117,7 @@ private:
     }
     int page_ = 0;
     int dots_ = 1;
+    bool bold_ = false;
+    double points_ = 10;
     QColor colour_ = Qt::black;
 };

@@ -1,4 +1,7 @@
 #include "ArchiveFixture.h"
+#include "FileSizeLimit.h"
+#include "RunTool.h"
+#include "TouchSize.h"
 
 #include "archive/ResultsList.h"
 #include "archive/ui/ResultsPanel.h"
@@ -11,6 +14,9 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -35,11 +41,9 @@ protected:
 
 // Text of a PDF as pdftotext reads it (poppler-utils), pages separated by form feeds.
 QString PdfText(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const ToolRun run = RunTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    return run.exitCode == 0 ? run.out : QString();
 }
 
 TEST_F(ResultsPanelTest, GridShowsFourColumnsAndHoldsTheRest) {
@@ -53,7 +57,13 @@ TEST_F(ResultsPanelTest, GridShowsFourColumnsAndHoldsTheRest) {
             visible.push_back(c);
     EXPECT_EQ(visible, std::vector<int>({1, 2, 3, 4}));
     EXPECT_EQ(grid->columnWidth(1), 140);
-    EXPECT_EQ(grid->columnWidth(3), 207);
+    // The kit's name gives way to the finger-wide scroll bar; nothing scrolls sideways.
+    int used = 2 * grid->frameWidth() + 40;
+    for (int c : visible)
+        used += grid->columnWidth(c);
+    EXPECT_LE(used, grid->width());
+    EXPECT_GT(grid->columnWidth(3), 190);
+    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(grid->model()->index(0, 15).data().toString(), QStringLiteral("0"));
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_EQ(grid->currentIndex().column(), 1);
@@ -104,6 +114,7 @@ TEST_F(ResultsPanelTest, SelectionDialogLoadsTheListAndClosesOnlyByStorno) {
         EXPECT_EQ(dialog.field(3)->text(), QStringLiteral("14"));
         QListWidget* list = dialog.kitList();
         ASSERT_EQ(list->count(), 2);
+        ExpectTouchScrolling(list);
         EXPECT_EQ(list->currentRow(), 0);
         list->item(1)->setCheckState(Qt::Checked);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla1")), Qt::LeftButton);
@@ -165,6 +176,164 @@ TEST_F(ResultsPanelTest, EmptyListPrintsNoFile) {
     EXPECT_EQ(status.messages,
               std::vector<QString>({QStringLiteral("Nejsou žádná data k tisku !")}));
     EXPECT_FALSE(QDir(panel.pdfFolder()).exists());
+}
+
+// The report is an archival PDF: PDF/A-1b declared in its XMP metadata, with the report's title and
+// the user who printed it, every font embedded, the same dates as its information dictionary, and
+// qpdf finds no error in it.
+TEST_F(ResultsPanelTest, TheSavedReportIsPdfA1bWithTitleUserAndEmbeddedFonts) {
+    StoredResult r;
+    r.when = QStringLiteral("2026-03-14 09:00:00");
+    r.kit = QStringLiteral("Makroagregát albuminu pro perfuzní scintigrafii pl");
+    Store(r);
+    panel.LoadToday();
+    state.shell.CurrentUserName = QStringLiteral("Vedoucí laboratoře");
+    dialogs.expectPrompt(1, QStringLiteral("Vysledky_2026-03-14_09-30-00.pdf"));
+    panel.Print();
+    const QString pdf = QDir(panel.pdfFolder()).filePath("Vysledky_2026-03-14_09-30-00.pdf");
+
+    const ToolRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    ASSERT_TRUE(check.started) << "qpdf is needed (scripts/deps.sh)";
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("No syntax or stream encoding errors")));
+
+    const ToolRun meta = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+    const QString xmp = meta.out;
+    EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:part=\"1\""))) << xmp.toStdString();
+    EXPECT_TRUE(xmp.contains(QStringLiteral("pdfaid:conformance=\"B\"")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("<rdf:li>Vedoucí laboratoře</rdf:li>")));
+    EXPECT_TRUE(xmp.contains(QStringLiteral("xmp:CreatorTool=\"Tavorin\"")));
+    // The title as the information dictionary holds it, read by a strict reader (qpdf): "č"
+    // must not turn into another letter there.
+    const QString title =
+        QStringLiteral("Radiochemická c\u030Cistota / úc\u030Cinnost znac\u030Cení");
+    EXPECT_TRUE(xmp.contains(QStringLiteral(">") + title + QStringLiteral("</rdf:li>")));
+    const ToolRun json = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), pdf});
+    const QRegularExpression infoTitle(QStringLiteral("\"/Title\": \"u:([^\"]*)\""));
+    const QRegularExpressionMatch match = infoTitle.match(json.out);
+    ASSERT_TRUE(match.hasMatch()) << json.out.left(2000).toStdString();
+    EXPECT_EQ(match.captured(1), title);
+    const QRegularExpression created(QStringLiteral("\"/CreationDate\": \"u:D:(\\d{4})(\\d\\d)"
+                                                    "(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)Z\""));
+    const QRegularExpressionMatch date = created.match(json.out);
+    ASSERT_TRUE(date.hasMatch());
+    EXPECT_TRUE(xmp.contains(QStringLiteral("xmp:CreateDate=\"%1-%2-%3T%4:%5:%6Z\"")
+                                 .arg(date.captured(1), date.captured(2), date.captured(3),
+                                      date.captured(4), date.captured(5), date.captured(6))));
+
+    const ToolRun fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
+    const QStringList lines = fonts.out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << line.toStdString();
+
+    // The long kit name is cut in its column.
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Makroagregát albuminu pro")));
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_FALSE(text.contains(r.kit));
+}
+
+// A write that fails (here the file may not grow beyond 8 KB, as on a nearly full disk) leaves
+// no file in TISK, whole or cut, and the worker is told why.
+TEST_F(ResultsPanelTest, AReportThatCannotBeWrittenWholeLeavesNoFileAndSaysWhy) {
+    for (int i = 1; i <= 19; ++i)
+        Store(i, QStringLiteral("2026-03-14 %1:00:00").arg(i, 2, 10, QChar('0')));
+    panel.LoadToday();
+    dialogs.expectMessage(QStringLiteral("Sestavu se nepodařilo uložit do souboru"));
+    {
+        FileSizeLimit nearlyFull(8192);
+        panel.Print();
+    }
+    ASSERT_FALSE(dialogs.seen.empty());
+    const QString message = dialogs.seen.back().text;
+    EXPECT_TRUE(message.contains(QStringLiteral("Vysledky_2026-03-14_09-30-00.pdf")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("soubor je příliš velký")));
+    EXPECT_EQ(QDir(panel.pdfFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The same on a real full file system: TISK on a small tmpfs with 8 KB free, in a mount
+// namespace of its own. The test program runs itself there and only the test below does the work.
+TEST_F(ResultsPanelTest, OnAFullFileSystemTheReportLeavesNoFileAndSaysWhy) {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare";
+    QTemporaryDir mount;
+    const char* script = R"sh(
+        mount -t tmpfs -o size=128k tmpfs "$1" 2>/dev/null || exit 77
+        dd if=/dev/zero of="$1/free" bs=1024 count=8 2>/dev/null
+        dd if=/dev/zero of="$1/fill" bs=1024 2>/dev/null
+        rm "$1/free"
+        TAVORIN_FULL_TISK="$1" "$2" --gtest_filter=ResultsPanelTest.InsideAFullFileSystem
+        rc=$?
+        echo "files=$(ls -A "$1" | tr '\n' ' ')"
+        exit $rc
+    )sh";
+    const ToolRun run =
+        RunTool(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QString::fromUtf8(script), QStringLiteral("sh"), mount.path(),
+                          QCoreApplication::applicationFilePath()});
+    if (run.exitCode == 77 || (run.exitCode == 1 && run.out.isEmpty()))
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << run.err.toStdString();
+    SCOPED_TRACE(run.out.toStdString());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("[  PASSED  ] 1 test")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("files=fill \n")));
+}
+
+TEST_F(ResultsPanelTest, InsideAFullFileSystem) {
+    const QString full = qEnvironmentVariable("TAVORIN_FULL_TISK");
+    if (full.isEmpty())
+        GTEST_SKIP() << "runs inside the full file system of the test above";
+    ASSERT_TRUE(QFile::link(full, panel.pdfFolder()));
+    for (int i = 1; i <= 19; ++i)
+        Store(i, QStringLiteral("2026-03-14 %1:00:00").arg(i, 2, 10, QChar('0')));
+    panel.LoadToday();
+    dialogs.expectMessage(QStringLiteral("na disku není volné místo"));
+    panel.Print();
+    ASSERT_FALSE(dialogs.seen.empty());
+    EXPECT_TRUE(dialogs.seen.back().text.contains(QStringLiteral("Tiskárna není nastavena")));
+}
+
+// A finger that drags the list upwards brings Grid_v to its last row; the scroll bar and its
+// arrows are a finger's size; a tap still picks a row.
+TEST_F(ResultsPanelTest, AFingerDragScrollsGridVToItsLastRow) {
+    for (int i = 1; i <= 60; ++i)
+        Store(i, QStringLiteral("2026-03-14 09:%1:00").arg(i - 1, 2, 10, QChar('0')));
+    panel.LoadToday();
+    window.show();
+    window.panel(MainScreen::Panel::Vys_list)->show();
+    window.panel(MainScreen::Panel::Vys_list)->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView* grid = panel.grid();
+    ASSERT_TRUE(grid->isVisible());
+    ExpectTouchScrolling(grid);
+    QWindow* screen = window.windowHandle();
+    const QModelIndex last = grid->model()->index(59, 1);
+    auto lastVisible = [&] { return grid->viewport()->rect().contains(grid->visualRect(last)); };
+    ASSERT_FALSE(lastVisible());
+    const QPoint start =
+        grid->viewport()->mapTo(&window, grid->viewport()->rect().center() + QPoint(0, 120));
+    // A loaded machine may take a drag for a press now and then; the worker simply drags again.
+    for (int drag = 0; drag < 40 && !lastVisible(); ++drag) {
+        QTest::mousePress(screen, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::mouseMove(screen, start - QPoint(0, 20 * step), 16);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(screen, Qt::LeftButton, {}, start - QPoint(0, 240), 16);
+        // Let a glide run out.
+        QTest::qWait(400);
+    }
+    EXPECT_TRUE(lastVisible()) << grid->verticalScrollBar()->value() << " of "
+                               << grid->verticalScrollBar()->maximum();
+
+    // A tap on a row (no drag) picks it.
+    const QRect cell = grid->visualRect(last);
+    QTest::mouseClick(screen, Qt::LeftButton, {}, grid->viewport()->mapTo(&window, cell.center()));
+    QTest::qWait(400);
+    EXPECT_EQ(state.measurement.CurrentResult.ID, 60);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "archive/ResultsReport.h"
 #include "core/NumberText.h"
 #include "measurement/MethodCatalogue.h"
+#include "printing/ReportFont.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,39 @@ TEST_F(ResultsReportTest, AFailedStepIsReportedAndTheReportGoesOn) {
     EXPECT_EQ(painter.calls[kitCall + 1].kind, Kind::EndJob);
     EXPECT_TRUE(painter.text(QStringLiteral("Laborant")));
     EXPECT_EQ(painter.calls.back().kind, Kind::EndJob);
+}
+
+// A kit name as long as the register allows (50 characters) is cut with "…" inside its column
+// and never runs over the time of measurement; so are the other free texts of a row. A name that
+// fits is printed whole.
+TEST_F(ResultsReportTest, TextsTooLongForTheirColumnAreCutBeforeTheNextColumn) {
+    const QString longKit = QStringLiteral("Makroagregát albuminu pro perfuzní scintigrafii pl");
+    ASSERT_EQ(longKit.size(), 50);
+    const QString longUser = QStringLiteral("Vedoucí radiofarmaceutické laboratoře Novák");
+    std::vector<QStringList> rows = {Row(longKit, 1, {20, 0, 0, 80, 0, 0}, 80, 0),
+                                     Row(QStringLiteral(" MAA"), 1, {20, 0, 0, 80, 0, 0}, 80, 0)};
+    rows[0][2] = longUser;
+    ASSERT_TRUE(Print(rows));
+
+    const QFont rowFont = ReportFont::Make(false, 9);
+    const struct {
+        QString whole;
+        double x, y, nextLine;
+    } cells[] = {{longKit, 1, 10, 54}, {longUser, 247, 12, 284}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.whole.toStdString());
+        const auto drawn =
+            std::find_if(painter.calls.begin(), painter.calls.end(), [&](const auto& call) {
+                return call.kind == Kind::Text && call.x1 == c.x && call.y1 == c.y;
+            });
+        ASSERT_NE(drawn, painter.calls.end());
+        EXPECT_TRUE(drawn->text.endsWith(QChar(0x2026))) << drawn->text.toStdString();
+        EXPECT_TRUE(c.whole.startsWith(drawn->text.chopped(1)));
+        EXPECT_GT(drawn->text.size(), 10);
+        EXPECT_LE(c.x + ReportFont::WidthMm(rowFont, drawn->text), c.nextLine - 0.5);
+    }
+    EXPECT_TRUE(painter.text(QStringLiteral(" MAA")));
+    EXPECT_TRUE(painter.text(QStringLiteral("Laborant")));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +141,49 @@ TEST_F(StoredSpectraTest, AChangedSpectrumOrRowNoLongerAgrees) {
 
     const auto none = StoredRecomputation::Recompute(row, {});
     EXPECT_FALSE(none.hasCounts);
+}
+
+// "Přepočítat" speaks as the rest of the program: numbers as the screens show them ("5375,18",
+// no thousands separator), the preposition in the form the count takes ("ze 4", "z 5"), and a
+// unit kept on the line of its number.
+TEST_F(StoredSpectraTest, TheRecomputationReadsAsTheScreens) {
+    const ResultRecord row = Measure(11, {7.3, 9.1, 11.9}, {3.7, 91.3, 5.9});
+    const std::vector<StoredCount> counts = Load(row.ID);
+    ASSERT_EQ(counts.size(), 6u);
+    const struct {
+        size_t count;
+        const char16_t* header;
+    } headers[] = {{6, u"Přepočteno ze 6 uložených spekter:"},
+                   {4, u"Přepočteno ze 4 uložených spekter:"},
+                   {5, u"Přepočteno z 5 uložených spekter:"},
+                   {1, u"Přepočteno z 1 uloženého spektra:"}};
+    for (const auto& h : headers) {
+        const std::vector<StoredCount> some(counts.begin(), counts.begin() + long(h.count));
+        EXPECT_TRUE(StoredRecomputation::Recompute(row, some).report.startsWith(
+            QString::fromUtf16(h.header)));
+    }
+
+    ResultRecord changed = row;
+    changed.Pozadi = 5375.17822f;
+    changed.Spod_1 = 5000;
+    changed.Spod_2 = std::nextafter(row.Spod_2, 1000.0f);
+    const StoredRecomputation::Outcome outcome = StoredRecomputation::Recompute(changed, counts);
+    const QString report = outcome.report;
+    EXPECT_TRUE(report.contains(QStringLiteral("uloženo 5375,18"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("uloženo 5000,00")));
+    EXPECT_FALSE(report.contains(QStringLiteral("5\u00A0375")));
+    EXPECT_FALSE(report.contains(QStringLiteral("5 375")));
+    // A difference in the last place of a single shows in as many digits as it takes.
+    const QString spod2 = outcome.differences.filter(QStringLiteral("Spod_2")).join(QString());
+    const QRegularExpression pair(QStringLiteral("přepočteno (\\S+), uloženo (\\S+)"));
+    const QRegularExpressionMatch match = pair.match(spod2);
+    ASSERT_TRUE(match.hasMatch()) << spod2.toStdString();
+    EXPECT_NE(match.captured(1), match.captured(2));
+    // Units stay with their numbers: a line may break only between words.
+    EXPECT_TRUE(report.contains(QStringLiteral("\u00A0s-1")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\u00A0%")));
+    EXPECT_FALSE(report.contains(QStringLiteral(" %")));
+    EXPECT_FALSE(report.contains(QStringLiteral(" s-1")));
 }
 
 TEST_F(StoredSpectraTest, ResultRowSpectraAndTrailEntryAreOneTransaction) {

@@ -1,4 +1,5 @@
 #include "RecordsFixture.h"
+#include "TouchSize.h"
 
 #include "records/DatabaseFiles.h"
 #include "records/KitTable.h"
@@ -97,6 +98,7 @@ TEST_F(KitRegisterPanelTest, WorkerAddsReordersDeletesAndStartsKits) {
     EXPECT_EQ(button(Command::KitSelect)->text(), "Vyber");
     EXPECT_FALSE(button(Command::KitSave)->isVisible());
     EXPECT_EQ(panel->grid()->model()->rowCount(), 9);
+    ExpectTouchScrolling(panel->grid());
 
     dialogs.expectPrompt(1, "Metodu nelze identifikovat.");
     Press(Command::KitSelect);

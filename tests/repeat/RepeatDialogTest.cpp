@@ -1,6 +1,7 @@
 // Frm_opak's widgets: names, the table over its model, what fits, what closes it.
 
 #include "RepeatFixture.h"
+#include "TouchSize.h"
 
 #include "repeat/ui/RepeatDialog.h"
 
@@ -55,9 +56,12 @@ TEST(RepeatDialogWidgets, NamedControlsTheTableAndWhatFitsItsColumns) {
 
     QTableView* grid = dialog.findChild<QTableView*>(QStringLiteral("Grid_o"));
     ASSERT_NE(grid, nullptr);
+    ExpectTouchScrolling(grid);
+    EXPECT_LE(grid->geometry().right(), dialog.width());
     EXPECT_EQ(grid->model()->rowCount(), 100);
     EXPECT_EQ(grid->model()->columnCount(), 5);
-    const int widths[5] = {40, 133, 77, 77, 53};
+    // The form's widths, but the time column's, which gives 10 px to the finger-wide scroll bar.
+    const int widths[5] = {40, 123, 77, 77, 53};
     const QString widest[5] = {QStringLiteral("20000"), QStringLiteral("28.12.2026 23:58:48"),
                                QStringLiteral("9999999"), QStringLiteral("99999999"),
                                QStringLiteral("9999,9")};

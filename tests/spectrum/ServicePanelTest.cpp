@@ -1,4 +1,5 @@
 #include "SpectrumFixture.h"
+#include "TouchSize.h"
 
 #include "shell/ui/MainWindow.h"
 #include "spectrum/ui/MeasurementPlot.h"
@@ -221,6 +222,11 @@ TEST_F(ServicePanelTest, InfoHwOpensFormInfoOnTopAndNotModal) {
     // The sliders show the settings as loaded; moving one sets it at once.
     auto* hscroll4 = form->findChild<QScrollBar*>(QStringLiteral("HScroll4"));
     ASSERT_NE(hscroll4, nullptr);
+    // For a finger: the log scrolls by a drag, the sliders' arrows and thumbs are 40 px.
+    ExpectTouchScrolling(text1);
+    for (int s = 1; s <= 4; ++s)
+        ExpectFingerSized(form->findChild<QScrollBar*>(QStringLiteral("HScroll%1").arg(s)));
+    EXPECT_LE(form->height(), 600);
     EXPECT_EQ(hscroll4->value(), 750);
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label8"))->text(), QStringLiteral("750"));
     hscroll4->triggerAction(QAbstractSlider::SliderPageStepAdd);

@@ -2,15 +2,17 @@
 
 #include "archive/ResultsList.h"
 #include "archive/ResultsReport.h"
-#include "archive/ui/PrinterReportPainter.h"
 #include "archive/ui/SelectionDialog.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
 #include "measurement/ui/FormFrame.h"
+#include "printing/PdfPagePainter.h"
+#include "printing/ReportDelivery.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +68,7 @@ void ResultsPanel::Build() {
                        "selection-background-color: rgb(0,84,166); selection-color: white; }"
                        "QHeaderView::section { background: rgb(0,128,0); color: white; "
                        "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
+    TouchScroll::Apply(grid_);
     // Hidden columns keep their values in the model; the view only does not show them.
     for (int c = 0; c < ResultsGridModel::ColumnCount; ++c) {
         const int width = ResultsGridModel::ColumnWidthTwips(c);
@@ -73,6 +76,7 @@ void ResultsPanel::Build() {
         if (width > 0)
             grid_->setColumnWidth(c, Twips(width));
     }
+    TouchScroll::FitColumns(grid_, 3); // the kit's name
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         list_->CellClicked(index.row() + 1, index.column());
     });
@@ -156,31 +160,33 @@ QString ResultsPanel::pdfFolder() const {
 }
 
 void ResultsPanel::Print() {
+    if (printing_)
+        return;
     const ResultsGridModel& model = list_->grid();
     ResultsReport::Rows rows;
     rows.count = model.gridRows();
     rows.cells = [&model](int gridRow) { return model.rowCells(gridRow); };
 
-    if (painterFactory_) {
-        std::unique_ptr<ReportPainter> painter = painterFactory_();
-        ResultsReport::PrintResultsReport(services_, *painter, rows);
+    const QString title = QStringLiteral("Radiochemická čistota / účinnost značení");
+    PdfPagePainter painter({title, services_.state.shell.CurrentUserName});
+    ResultsReport::PrintResultsReport(services_, painter, rows);
+    if (painter.documents().empty())
         return;
-    }
-    const QString printer = pdfOnly_ ? QString() : PrinterReportPainter::DefaultPrinterName();
-    std::unique_ptr<PrinterReportPainter> painter =
-        printer.isEmpty() ? PrinterReportPainter::ForPdf(pdfFolder(), services_.clock.now())
-                          : PrinterReportPainter::ForPrinter(printer);
-    ResultsReport::PrintResultsReport(services_, *painter, rows);
-    if (painter->toPdf() && !painter->pdfFiles().isEmpty()) {
-        QStringList names;
-        for (const QString& file : painter->pdfFiles())
-            names << QFileInfo(file).fileName();
-        const QString crLf = QStringLiteral("\r\n");
-        services_.state.shell.PromptResult = 0;
-        services_.dialogs.Prompt(PromptSpec::Notice(
-            QStringLiteral("Tisk výsledků"),
-            QStringLiteral("Tiskárna není nastavena,") + crLf +
-                QStringLiteral("sestava je uložena do souboru :") + crLf + names.join(crLf) + crLf +
-                QStringLiteral("ve složce ") + QDir::toNativeSeparators(pdfFolder())));
-    }
+
+    ReportDelivery::Options options;
+    options.folder = pdfFolder();
+    options.filePrefix = QStringLiteral("Vysledky");
+    options.jobName = QStringLiteral("Radiochemická čistota");
+    options.promptTitle = QStringLiteral("Tisk výsledků");
+    options.usePrinter = !pdfOnly_;
+    // The screen stays alive while the print server is asked; nothing else starts meanwhile.
+    printing_ = true;
+    QWidget* panel = mainWindow_.panel(MainScreen::Panel::Vys_list);
+    panel->setEnabled(false);
+    mainWindow_.SetToolbarEnabled(0);
+    ReportDelivery delivery(services_, std::move(options));
+    delivery.Deliver(painter.documents());
+    panel->setEnabled(true);
+    mainWindow_.SetToolbarEnabled(1);
+    printing_ = false;
 }

@@ -8,7 +8,6 @@
 class Database;
 class MainScreen;
 class QTableView;
-class ReportPainter;
 class ResultsList;
 class SelectionDialog;
 struct Services;
@@ -21,8 +20,6 @@ class ResultsPanel final : public QObject {
 public:
     using ShowStoredResult = std::function<void(int code)>;
     using KitNames = std::function<QStringList()>;
-    // Where "Tisk" prints; by default the system's printer, or a PDF in TISK/ without one.
-    using PainterFactory = std::function<std::unique_ptr<ReportPainter>()>;
 
     ResultsPanel(MainScreen& mainWindow, Services& services, Database& data2,
                  ShowStoredResult showStored, KitNames kitNames);
@@ -38,8 +35,7 @@ public:
 
     // The folder of the PDF reports: TISK in the program folder.
     QString pdfFolder() const;
-    // Tests: print through this painter; pdfOnly: never the system's printer.
-    void setPainterFactory(PainterFactory factory) { painterFactory_ = std::move(factory); }
+    // Tests: never the system's printer (as when none is set up).
     void setPdfOnly(bool pdfOnly) { pdfOnly_ = pdfOnly; }
     // Called with Form11 when it opens (tests drive it from here).
     void setSelectionOpened(std::function<void(SelectionDialog&)> opened) {
@@ -58,8 +54,8 @@ private:
     Services& services_;
     std::unique_ptr<ResultsList> list_;
     KitNames kitNames_;
-    PainterFactory painterFactory_;
     bool pdfOnly_ = false;
+    bool printing_ = false;
     std::function<void(SelectionDialog&)> selectionOpened_;
     QTableView* grid_ = nullptr;
     bool syncing_ = false;

@@ -3,6 +3,7 @@
 #include "measurement/ui/FormFrame.h"
 #include "ui/Buttons.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -75,7 +76,8 @@ void SelectionDialog::Build() {
     list_->setObjectName(QStringLiteral("List1"));
     list_->setGeometry(12, 292, Width - 24, 178);
     list_->setFont(Screen::UiFont(12));
-    list_->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 34px; }"));
+    list_->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 40px; }"));
+    TouchScroll::Apply(list_);
     for (const QString& name : selection_.kitNames()) {
         auto* item = new QListWidgetItem(name, list_);
         // A touch anywhere on the line ticks it or takes the tick away, not only on its box.

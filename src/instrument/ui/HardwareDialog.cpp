@@ -2,6 +2,7 @@
 
 #include "ui/Buttons.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr int Width = 720;
-constexpr int Height = 552;
+constexpr int Height = 560;
 constexpr int TitleHeight = 32;
 constexpr int ColumnLeft = 360;
 constexpr int ColumnWidth = 352;
@@ -92,6 +93,7 @@ void HardwareDialog::Build() {
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setWordWrapMode(QTextOption::WrapAnywhere); // a reply is one long word
     text1_->setFont(Screen::UiFont(10));
+    TouchScroll::Apply(text1_);
     QPalette logPalette = text1_->palette();
     logPalette.setColor(QPalette::Base, Qt::black);
     logPalette.setColor(QPalette::Text, Qt::white);
@@ -124,17 +126,19 @@ void HardwareDialog::Build() {
         const HardwareSettings::SliderRange range = HardwareSettings::Range(s);
         auto* slider = new QScrollBar(Qt::Horizontal, this);
         slider->setObjectName(QStringLiteral("HScroll%1").arg(s));
-        slider->setGeometry(ColumnLeft, top + 26, ColumnWidth, 30);
+        // A finger reaches its arrows and its thumb.
+        slider->setGeometry(ColumnLeft, top + 24, ColumnWidth, TouchScroll::BarWidth);
         slider->setRange(range.minimum, range.maximum);
         slider->setSingleStep(1);
         slider->setPageStep(10);
         slider->setValue(range.minimum);
+        TouchScroll::ApplyToBar(slider);
         connect(slider, &QScrollBar::valueChanged, this, [this, s](int position) {
             if (!loading_)
                 Run([this, s, position] { settings_.SliderMoved(s, position); });
         });
         sliders_[size_t(s)] = slider;
-        top += 62;
+        top += 66;
     }
 
     for (int i = 0; i < 2; ++i) {

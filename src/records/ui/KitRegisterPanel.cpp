@@ -8,6 +8,7 @@
 #include "ui/Beep.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -85,6 +86,7 @@ void KitRegisterPanel::Build() {
                        "selection-background-color: rgb(255,190,110); selection-color: black; }"
                        "QHeaderView::section { background: rgb(0,128,0); color: white; "
                        "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
+    TouchScroll::Apply(grid_);
     grid_->installEventFilter(this);
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         register_->GridCellEntered(index.row() + 1, index.column());
@@ -252,6 +254,7 @@ void KitRegisterPanel::Refresh() {
         if (width > 0)
             grid_->setColumnWidth(c, Twips(width));
     }
+    TouchScroll::FitColumns(grid_, 1); // the kit's name
     const QModelIndex current = model.index(r.currentRow() - 1, r.currentColumn());
     if (current.isValid() && current != grid_->currentIndex())
         grid_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);

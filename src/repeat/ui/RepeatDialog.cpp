@@ -2,6 +2,7 @@
 
 #include "ui/Buttons.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -87,12 +88,12 @@ void RepeatDialog::Build() {
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid_->horizontalHeader()->setFont(Screen::UiFont(7.5, true));
-    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setWordWrap(false);
+    TouchScroll::Apply(grid_);
     int gridWidth = 0;
     const auto& widths = RepeatTable::WidthsTwips();
     for (int c = 0; c < RepeatTable::Columns; ++c) {
@@ -100,7 +101,10 @@ void RepeatDialog::Build() {
         gridWidth += Screen::Twips(widths[size_t(c)]);
     }
     gridWidth += grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
+    // The finger-wide scroll bar takes its room from the time column, not from the fields.
+    gridWidth = std::min(gridWidth, RightLeft - 8 - GridLeft);
     grid_->setGeometry(GridLeft, GridTop, gridWidth, Height - GridTop - 10);
+    TouchScroll::FitColumns(grid_, 1);
 
     const QFont captionFont = Screen::UiFont(11);
     const QFontMetrics metrics(captionFont);
@@ -231,7 +235,8 @@ void RepeatDialog::SetStatusLabel(int index, const QString& text) {
 }
 
 void RepeatDialog::ScrollTableTo(int topRow) {
-    grid_->verticalScrollBar()->setValue(std::max(topRow - 1, 0));
+    grid_->scrollTo(screen_.table().index(std::max(topRow - 1, 0), 0),
+                    QAbstractItemView::PositionAtTop);
 }
 
 void RepeatDialog::SetCurrentCell(int row, int column) {

@@ -30,6 +30,15 @@ QStyle::StandardPixmap IconPixmap(MessageIcon icon) {
 
 MessageDialog::MessageDialog(MessageIcon icon, const QString& text, const QString& title,
                              QWidget* parent)
+    : MessageDialog(int(IconPixmap(icon)), false, text, title, parent) {}
+
+MessageDialog::MessageDialog(Kind kind, const QString& text, const QString& title, QWidget* parent)
+    : MessageDialog(int(kind == Kind::Question ? QStyle::SP_MessageBoxQuestion
+                                               : QStyle::SP_MessageBoxInformation),
+                    kind == Kind::Question, text, title, parent) {}
+
+MessageDialog::MessageDialog(int standardPixmap, bool question, const QString& text,
+                             const QString& title, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("MessageBox"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -51,7 +60,8 @@ MessageDialog::MessageDialog(MessageIcon icon, const QString& text, const QStrin
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(style()->standardIcon(IconPixmap(icon)).pixmap(48, 48));
+    picture->setPixmap(
+        style()->standardIcon(QStyle::StandardPixmap(standardPixmap)).pixmap(48, 48));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     picture->setFixedWidth(48);
 
@@ -69,12 +79,21 @@ MessageDialog::MessageDialog(MessageIcon icon, const QString& text, const QStrin
     label1_->setMinimumWidth(Twips(7095) - around);
     label1_->setMaximumWidth(760 - around);
 
-    tla1_ = Buttons::Make(this, QStringLiteral("tla1"), QStringLiteral("Ok"),
-                          QRect(0, 0, Twips(2655), Twips(600)));
-    tla1_->setFont(Screen::UiFont(12, true));
-    tla1_->setFixedSize(Twips(2655), Twips(600));
+    auto makeButton = [this](const QString& name, const QString& caption) {
+        QPushButton* button =
+            Buttons::Make(this, name, caption, QRect(0, 0, Twips(2655), Twips(600)));
+        button->setFont(Screen::UiFont(12, true));
+        button->setFixedSize(Twips(2655), Twips(600));
+        return button;
+    };
+    tla1_ =
+        makeButton(QStringLiteral("tla1"), question ? QStringLiteral("Ano") : QStringLiteral("Ok"));
     tla1_->setDefault(true);
     connect(tla1_, &QPushButton::clicked, this, &QDialog::accept);
+    if (question) {
+        tla2_ = makeButton(QStringLiteral("tla2"), QStringLiteral("Ne"));
+        connect(tla2_, &QPushButton::clicked, this, &QDialog::reject);
+    }
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(20, 16, 20, 8);
@@ -84,8 +103,11 @@ MessageDialog::MessageDialog(MessageIcon icon, const QString& text, const QStrin
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 8, 0, 16);
+    buttons->setSpacing(24);
     buttons->addStretch();
     buttons->addWidget(tla1_);
+    if (tla2_)
+        buttons->addWidget(tla2_);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);

@@ -1,14 +1,11 @@
 #include "shell/ui/WidgetDialogs.h"
 
+#include "shell/ui/FileDialog.h"
 #include "shell/ui/MessageDialog.h"
 #include "shell/ui/PromptDialog.h"
 #include "ui/Screen.h"
 
-#include <QAbstractButton>
 #include <QDir>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 
 WidgetDialogs::WidgetDialogs(ShellState& shell) : shell_(shell) {}
 
@@ -75,53 +72,29 @@ void WidgetDialogs::MessageBox(MessageIcon icon, const QString& text, const QStr
 }
 
 bool WidgetDialogs::AskYesNo(const QString& title, const QString& text) {
-    QMessageBox box(owner_);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(title);
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(shown);
-    QPushButton* yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    for (QAbstractButton* button : box.buttons()) {
-        button->setMinimumSize(120, 48); // for a finger, like the prompt dialog's buttons
-        button->setFont(Screen::UiFont(12, true));
-    }
+    MessageDialog box(MessageDialog::Kind::Question, text, title, owner_);
     box.adjustSize();
     Screen::CentreOver(&box, owner_);
-    box.exec();
-    return box.clickedButton() == yes;
+    return box.exec() == QDialog::Accepted;
 }
 
 namespace {
 
-// Qt's own file dialog (the same on every desktop), sized for the 800 x 600 panel. The program
-// asks about an existing file itself.
-QString RunFileDialog(QWidget* owner, const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(owner, spec.title, spec.folder, spec.filter);
-    dialog.setObjectName(QStringLiteral("FileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
-                                                       : QFileDialog::ExistingFile);
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    dialog.resize(640, 440);
-    if (!spec.proposedName.isEmpty())
-        dialog.selectFile(spec.proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+QString RunFileDialog(QWidget* owner, const FileDialogSpec& spec, FileDialog::Mode mode) {
+    FileDialog dialog(mode, spec, owner);
+    dialog.adjustSize();
+    Screen::CentreOver(&dialog, owner);
+    if (dialog.exec() != QDialog::Accepted)
         return QString();
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedPath();
 }
 
 } // namespace
 
 QString WidgetDialogs::SaveFileName(const FileDialogSpec& spec) {
-    return RunFileDialog(owner_, spec, QFileDialog::AcceptSave);
+    return RunFileDialog(owner_, spec, FileDialog::Mode::Save);
 }
 
 QString WidgetDialogs::OpenFileName(const FileDialogSpec& spec) {
-    return RunFileDialog(owner_, spec, QFileDialog::AcceptOpen);
+    return RunFileDialog(owner_, spec, FileDialog::Mode::Open);
 }

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QString>
 
-// Where the results report draws: landscape pages in millimetres from the top left corner of the
-// printable area. The printer's implementation paints on a QPrinter; tests record the calls.
+// Where a printed report draws: landscape pages in millimetres from the top left corner of the
+// printable area. PdfPagePainter paints a PDF document; tests record the calls.
 // Every call returns false when that step failed; error() then says why. A call after a failed
 // step or after endJob() starts a new print job.
 class ReportPainter {
@@ -24,6 +24,9 @@ public:
     virtual bool frame(double x1Mm, double y1Mm, double x2Mm, double y2Mm) = 0;
     // Ends the job and sends it.
     virtual bool endJob() = 0;
+
+    // The text as it fits the width in the present font: whole, or cut with "…" at its end.
+    virtual QString elided(const QString& text, double widthMm) const = 0;
 
     virtual QString error() const = 0;
 };
