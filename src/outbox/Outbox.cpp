@@ -283,7 +283,7 @@ bool Enqueue(const QSqlDatabase& db, qint64 number, const QString& action, const
     if (!*present)
         return true;
     ResultKeyValues key;
-    QVariant data(QMetaType(QMetaType::QByteArray));
+    QVariant data{QMetaType(QMetaType::QByteArray)};
     if (action == AuditAction::ResultStored) {
         key = KeyOf(details);
         Entry copy;
