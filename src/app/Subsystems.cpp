@@ -106,7 +106,9 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     mca.OpenPort = [this](int16_t port, const QString& settings) {
         return link_->OpenPort(port, settings);
     };
-    mca.SendMcaCommand = [this](const QString& command) { return link_->SendMcaCommand(command); };
+    mca.SendMcaCommand = [this](const QString& command) {
+        return link_->SendMcaCommand(command).answered;
+    };
     exit_ = std::make_unique<ExitSequence>(services, std::move(mca), app.systemPower(),
                                            ExitSequence::Seams{beep, [&app] { app.EndProgram(); }});
     window.setCommand(Command::Exit, [this, &window] { ExitDialog::Exec(&window, *exit_); });

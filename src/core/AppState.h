@@ -59,31 +59,17 @@ struct McaSettings {
     int16_t ActiveMca = 1;
 };
 
-// The instrument link and the spectra. Spectra are indexed by channel 1..1024 (index 0 unused).
+// The MCA's state as the program keeps it for the whole run, and the spectrum the plots show.
+// Spectra are indexed by channel 1..1024 (index 0 unused). What a command reads comes back from
+// the link as its reply; nothing of a reply is kept here.
 struct InstrumentState {
     static constexpr int Channels = 1024;
     using Spectrum = std::array<int32_t, Channels + 1>;
 
     int16_t McaState = 0; // 0 idle, 1 counting, 2 stop requested
     int16_t McaConnected = 0;
-    QString CommandFrame;
-    QString RxBuffer;
-    QString ReplyText;
-    QString McaAddress; // unset (empty) until the first reply to "GA"
-    QString LastCommandText;
-    QString CalibStatus = QStringLiteral("?");
-    QString CalibResult = QStringLiteral("?");
-    QString CalibPeakText = QStringLiteral("?");
-    QString CalibGainChangeText;
-    int32_t TotalCounts = 0;
-    float RealTime = 0;
-    float LiveTime = 0;
-    float FinalLiveTime = 0;
-    Spectrum RxSpectrum{};
-    Spectrum FinalSpectrum{};
     std::vector<int32_t> ShownSpectrum; // 0..ChannelCount
     int16_t ChannelCount = Channels;
-    int32_t PeakWindowCounts = 0;
     bool CountRunning = false; // a count cycle owns the MCA; no second one may start
 };
 

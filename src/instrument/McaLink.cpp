@@ -24,17 +24,13 @@ QString communicationWarning(const char* command) {
 } // namespace
 
 // One command on the line, from the write to the end of its reply wait. It lives on the stack of
-// the SendMcaCommand that wrote it; running_ points to it while it waits.
+// the SendMcaCommand that wrote it; running_ points to it while it waits. Its reply is its own:
+// a command held back behind it never sees it.
 struct McaLink::Exchange {
-    McaProtocol::ReplyKind reply = McaProtocol::ReplyKind::None;
+    McaProtocol::ReplyKind kind = McaProtocol::ReplyKind::None;
     double start = 0;
     bool done = false;
-    bool answered = false;
-    // The shared buffers as this exchange left them, to hand back to its caller when a
-    // held-back command has used them in the meantime.
-    QString frame;
-    QString rxBuffer;
-    QString replyText;
+    McaReply reply;
 };
 
 McaLink::McaLink(Services& services, SerialPortFactory portFactory)
@@ -64,13 +60,9 @@ void McaLink::finishRunningExchange() {
 }
 
 void McaLink::serviceExchange(Exchange& ex) {
-    InstrumentState& st = services_.state.instrument;
     auto finish = [&](bool answered) {
         ex.done = true;
-        ex.answered = answered;
-        ex.frame = st.CommandFrame;
-        ex.rxBuffer = st.RxBuffer;
-        ex.replyText = st.ReplyText;
+        ex.reply.answered = answered;
         if (running_ == &ex)
             running_ = nullptr;
     };
@@ -82,16 +74,14 @@ void McaLink::serviceExchange(Exchange& ex) {
         return;
     }
     if (p.bytesWaiting() > 0) {
-        st.RxBuffer = TextFile::Decode(p.readAll());
-        const bool complete = McaProtocol::AccumulateReply(st.RxBuffer, st.ReplyText);
-        if (complete) {
+        QString rxBuffer = TextFile::Decode(p.readAll());
+        if (McaProtocol::AccumulateReply(rxBuffer, ex.reply.replyText)) {
             finish(true);
-            parseReply(ex.reply, st.RxBuffer);
-            ex.rxBuffer = st.RxBuffer;
+            parseReply(ex.kind, rxBuffer, ex.reply);
             return;
         }
-        if (st.ReplyText.size() > MaxReplyChars) {
-            st.ReplyText.clear();
+        if (ex.reply.replyText.size() > MaxReplyChars) {
+            ex.reply.replyText.clear();
             finish(false);
             return;
         }
@@ -100,36 +90,38 @@ void McaLink::serviceExchange(Exchange& ex) {
         finish(false);
 }
 
-bool McaLink::SendMcaCommand(const QString& name) {
+McaReply McaLink::SendMcaCommand(const QString& name) {
     finishRunningExchange();
 
     AppState& state = services_.state;
     InstrumentState& st = state.instrument;
-    st.RxBuffer.clear();
-    const McaProtocol::Command command = McaProtocol::BuildCommand(name, state.mca, st.McaAddress);
-    st.CommandFrame = command.frame;
+    const McaProtocol::Command command = McaProtocol::BuildCommand(name, state.mca, mcaAddress_);
     if (!command.lastCommandText.isEmpty())
-        st.LastCommandText = command.lastCommandText;
+        lastCommandText_ = command.lastCommandText;
     if (command.stateBefore >= 0)
         st.McaState = command.stateBefore;
 
-    if (state.shell.DemoMode == 1)
-        return demo_->Answer(name, state);
+    Exchange ex;
+    ex.kind = command.reply;
+    ex.reply.lastCommandText = lastCommandText_;
+    ex.reply.frame = command.frame;
+    if (state.shell.DemoMode == 1) {
+        McaReply answer = demo_->Answer(name, state.mca.CountTime, st.McaState);
+        ex.reply.answered = answer.answered;
+        ex.reply.spectrum = std::move(answer.spectrum);
+        return ex.reply;
+    }
 
     SerialPort& p = port();
     if (!p.isOpen() && !OpenPort()) {
         reportPortFailure(p.errorString());
-        return false;
+        return ex.reply;
     }
-    if (!p.write(TextFile::Encode(st.CommandFrame))) {
+    if (!p.write(TextFile::Encode(command.frame))) {
         reportPortFailure(p.errorString());
-        return false;
+        return ex.reply;
     }
-    st.RxBuffer.clear();
-    st.ReplyText.clear();
 
-    Exchange ex;
-    ex.reply = command.reply;
     ex.start = services_.clock.elapsedSeconds();
     running_ = &ex;
     while (!ex.done) {
@@ -137,12 +129,7 @@ bool McaLink::SendMcaCommand(const QString& name) {
         if (running_ == &ex)
             serviceExchange(ex);
     }
-    // A command held back behind this one may have used the shared buffers since; the caller
-    // reads its own exchange from them (the hardware log shows frame and reply).
-    st.CommandFrame = ex.frame;
-    st.RxBuffer = ex.rxBuffer;
-    st.ReplyText = ex.replyText;
-    return ex.answered;
+    return ex.reply;
 }
 
 void McaLink::reportPortFailure(const QString& description) {
@@ -150,7 +137,7 @@ void McaLink::reportPortFailure(const QString& description) {
     services_.clock.waitSeconds(1.2);
 }
 
-void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply) {
+void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply, McaReply& parsed) {
     using McaProtocol::ReplyKind;
     AppState& state = services_.state;
     InstrumentState& st = state.instrument;
@@ -158,11 +145,14 @@ void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply) {
     case ReplyKind::None:
         break;
     case ReplyKind::Address:
-        st.McaAddress = McaProtocol::ParseAddress(reply);
+        mcaAddress_ = McaProtocol::ParseAddress(reply);
         break;
-    case ReplyKind::Spectrum:
-        McaProtocol::ParseSpectrum(reply, st.McaAddress, st);
+    case ReplyKind::Spectrum: {
+        McaProtocol::SpectrumRead read;
+        if (McaProtocol::ParseSpectrum(reply, mcaAddress_, read))
+            parsed.spectrum = read;
         break;
+    }
     case ReplyKind::Start: {
         const McaProtocol::StartReply r = McaProtocol::ParseStartReply(reply);
         using Outcome = McaProtocol::StartReply::Outcome;
@@ -193,10 +183,7 @@ void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply) {
         break;
     case ReplyKind::CalibrationStatus:
         if (const auto s = McaProtocol::ParseCalibrationStatus(reply)) {
-            st.CalibStatus = s->status;
-            st.CalibResult = s->result;
-            st.CalibPeakText = s->peak;
-            st.CalibGainChangeText = s->gainChange;
+            parsed.calibrationStatus = *s;
             services_.dialogs.PromptModeless(PromptSpec::Notice(
                 QStringLiteral("Informace"),
                 QStringLiteral("Stav kalibrace\r\nStatus = ") + s->status +

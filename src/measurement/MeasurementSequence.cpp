@@ -48,14 +48,14 @@ public:
 
     PlotMath::WindowChoice Window() const override { return sequence_.KitWindow(); }
     void PollingStarts() override {
-        sequence_.ShowCountProgress(number_, title_);
+        sequence_.ShowCountProgress(number_, title_, 0, 0);
         windowShown = true;
     }
     void ShowReading(const CountReading& reading, bool finalRead) override {
         sequence_.screens_.DrawMeasurementPlot(reading.frame);
         sequence_.ShowCountLabels(reading, finalRead);
         if (!finalRead && !StopRequested()) // "STOP" closed the window meanwhile
-            sequence_.ShowCountProgress(number_, title_);
+            sequence_.ShowCountProgress(number_, title_, reading.RealTime, reading.LiveTime);
     }
     bool StopRequested() override { return sequence_.screens_.StopRequested(); }
 
@@ -166,7 +166,6 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     m.BackgroundSpectrum.assign(InstrumentState::Channels + 1, 0);
     const QString title = QStringLiteral("Informace o měření pozadí");
     state.mca.CountTime = state.mca.BackgroundTime;
-    inst.FinalLiveTime = 0;
     m.BackgroundRate = 0;
 
     std::vector<float> countRates;
@@ -176,18 +175,23 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
         last = Count(n, title);
         backgroundCounts_.push_back(Kept(last, StoredCount::Kind::Background, n));
         backgroundCounts_.back().completed = last.usable();
-        const size_t shown = std::min(inst.ShownSpectrum.size(), m.BackgroundSpectrum.size());
-        for (size_t i = 1; i < shown; ++i)
-            m.BackgroundSpectrum[i] += inst.ShownSpectrum[i];
+        // The series' spectrum: the sum of what each count read last.
+        if (last.reading) {
+            const std::vector<int32_t>& read = last.reading->spectrum;
+            const size_t channels = std::min(read.size(), m.BackgroundSpectrum.size());
+            for (size_t i = 1; i < channels; ++i)
+                m.BackgroundSpectrum[i] += read[i];
+        }
         if (last.measured) {
             if (const auto rate =
                     PurityComputation::CountRate(last.measured->counts, last.measured->liveTime))
                 countRates.push_back(*rate);
         }
-        const QString rateText = inst.LiveTime > 0
-                                     ? NumberText::Format(double(last.shownCounts) / inst.LiveTime,
-                                                          QStringLiteral("#0.00"))
-                                     : QStringLiteral("?");
+        const float liveTime = last.reading ? last.reading->LiveTime : 0.0f;
+        const QString rateText =
+            liveTime > 0
+                ? NumberText::Format(double(last.shownCounts) / liveTime, QStringLiteral("#0.00"))
+                : QStringLiteral("?");
         screens_.SetPanelLabel(BackgroundLabel, QStringLiteral("N  [s    ] = ") + rateText);
         if (last.end == CountEnd::Stopped)
             break;
@@ -196,10 +200,7 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     const bool completed = last.usable();
     if (completed) {
         inst.ShownSpectrum = m.BackgroundSpectrum;
-        const PlotMath::PlotFrame frame =
-            PlotMath::FrameFor(inst.ShownSpectrum, state, KitWindow());
-        inst.PeakWindowCounts = frame.PeakWindowCounts;
-        screens_.DrawMeasurementPlot(frame);
+        screens_.DrawMeasurementPlot(PlotMath::FrameFor(inst.ShownSpectrum, state, KitWindow()));
     }
     m.BackgroundRate =
         PurityComputation::BackgroundRate(countRates, completed, state.shell.DemoMode == 1);
@@ -307,12 +308,7 @@ MeasurementSequence::PartCount MeasurementSequence::Count(int number, const QStr
         break;
     case End::Completed:
         part.end = CountEnd::Completed;
-        if (outcome.finalRead) {
-            inst.FinalLiveTime = outcome.finalRead->LiveTime;
-            part.measured = measuredBy(outcome.finalRead);
-        } else {
-            part.measured = measuredBy(outcome.lastPoll);
-        }
+        part.measured = measuredBy(outcome.finalRead ? outcome.finalRead : outcome.lastPoll);
         break;
     }
     const std::optional<CountReading>& shown =
@@ -335,14 +331,14 @@ PlotMath::WindowChoice MeasurementSequence::KitWindow() const {
     return {kit_.kit.Nuklid, PlotMath::MeasurementCalibrationKev};
 }
 
-void MeasurementSequence::ShowCountProgress(int number, const QString& title) {
-    const InstrumentState& inst = services_.state.instrument;
+void MeasurementSequence::ShowCountProgress(int number, const QString& title, float realTime,
+                                            float liveTime) {
     PromptSpec promptSpec = PromptSpec::Notice(
         title,
         CrLf + QStringLiteral("Probíhá měření.") + CrLf + CrLf + QStringLiteral("Číslo měření : ") +
             QString::number(number) + CrLf + QStringLiteral("Čas (Real) = ") +
-            NumberText::PlainDecimal(inst.RealTime) + CrLf + QStringLiteral("Čas (Livel) = ") +
-            NumberText::PlainDecimal(inst.LiveTime),
+            NumberText::PlainDecimal(realTime) + CrLf + QStringLiteral("Čas (Livel) = ") +
+            NumberText::PlainDecimal(liveTime),
         QStringLiteral("STOP"));
     screens_.ShowCountingWindow(promptSpec);
 }

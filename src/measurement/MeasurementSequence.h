@@ -72,7 +72,8 @@ private:
     // The parts of a scheme; true when a result follows.
     bool RunParts(int scheme);
     PartCount Count(int number, const QString& title);
-    void ShowCountProgress(int number, const QString& title);
+    // The counting window with the times of the spectrum read last (0 before the first).
+    void ShowCountProgress(int number, const QString& title, float realTime, float liveTime);
     void ShowCountLabels(const CountReading& reading, bool finalRead);
     PlotMath::WindowChoice KitWindow() const;
     void Notice(const QString& text);

@@ -264,8 +264,6 @@ std::optional<int32_t> RepeatScreen::Measure() {
             // The simulated counts fall from one measurement to the next.
             windowCounts = NumberText::RoundHalfEven(double(windowCounts) / row);
             totalCounts = NumberText::RoundHalfEven(double(totalCounts) / row);
-            state.instrument.PeakWindowCounts = windowCounts;
-            state.instrument.TotalCounts = totalCounts;
         }
         cells[2] = QString::number(windowCounts);
         cells[3] = QString::number(totalCounts);

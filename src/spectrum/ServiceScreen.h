@@ -8,6 +8,7 @@
 
 #include <functional>
 
+struct McaReply;
 struct Services;
 class McaLink;
 
@@ -64,7 +65,7 @@ private:
     void AcceptFields(int field);
     void RestoreFields(int field);
     void ReportHighVoltageSet();
-    void AppendExchange(bool closingLineEnd);
+    void AppendExchange(const McaReply& reply, bool closingLineEnd);
     float& ActiveHighVoltage();
 
     Services& services_;

@@ -152,8 +152,7 @@ TEST_F(MeasurementSequenceTest, BackgroundIsTheMeanOfItsCounts) {
         }
         EXPECT_EQ(mca.simulations, c.demo ? 60 : 0);
         if (c.demo) {
-            EXPECT_FLOAT_EQ(state.instrument.RealTime, 10);
-            EXPECT_FLOAT_EQ(state.instrument.LiveTime, 10);
+            EXPECT_EQ(screens.labels[17], QStringLiteral("Čas : 10 / 10"));
             EXPECT_EQ(state.instrument.ShownSpectrum[FakeWindowChannel], 3 * 2000);
         }
         EXPECT_TRUE(storage.rows.empty());
@@ -434,7 +433,6 @@ TEST_F(MeasurementSequenceTest, FailedFinalReadUsesTheCountsOwnPolls) {
     ASSERT_EQ(storage.rows.size(), 1u);
     EXPECT_NEAR(storage.rows[0].Spod_1, 30, 0.1);
     EXPECT_NEAR(storage.rows[0].Horn_1, 70, 0.1);
-    EXPECT_FLOAT_EQ(state.instrument.FinalLiveTime, 0);
     expectIdleAfterwards();
 }
 

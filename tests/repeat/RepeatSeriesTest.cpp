@@ -262,7 +262,6 @@ TEST_F(Series, TheDemonstrationBuildDividesTheCountsByTheMeasurementNumber) {
     ASSERT_GT(first, 0);
     EXPECT_EQ(table().Cell(2, 2).toInt(), NumberText::RoundHalfEven(first / 2.0));
     EXPECT_EQ(table().Cell(3, 2).toInt(), NumberText::RoundHalfEven(first / 3.0));
-    EXPECT_EQ(state.instrument.PeakWindowCounts, table().Cell(3, 2).toInt());
 }
 
 TEST_F(Series, StartRefusesACountingTimeOfZeroAndReadsAnEmptyHoursFieldAsZero) {

@@ -71,7 +71,7 @@ TEST(CalibrationEndToEnd, MovesTheCs137PeakToPeakCentreAndTheNewGainReachesMcaCf
     // A control measurement now finds the line on PeakCentre.
     view.fields[5] = QStringLiteral("2");
     screen.Start();
-    const auto& s = state.instrument.FinalSpectrum;
+    const auto& s = state.instrument.ShownSpectrum; // the final spectrum
     const auto peak = std::max_element(s.begin() + 400, s.begin() + 650) - s.begin();
     EXPECT_NEAR(double(peak), 512.0, 5.0);
 }

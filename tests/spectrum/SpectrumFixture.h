@@ -124,6 +124,7 @@ public:
 
     void DrawServicePlot(const PlotMath::PlotFrame& frame) override {
         plot.Draw(state_.plot, state_.instrument.ShownSpectrum, frame, state_.plot.LogScale);
+        lastFrame = frame;
     }
     void ShowCountLabels(const QString& timeText, const QString& countsText) override {
         timeLabels.push_back(timeText);
@@ -144,6 +145,7 @@ public:
     void AppendHardwareLog(const QString& text) override { hardwareLog += text; }
 
     SpectrumPlot plot{SpectrumPlot::Kind::Service};
+    PlotMath::PlotFrame lastFrame; // as drawn last
     std::vector<QString> timeLabels;
     std::vector<QString> countLabels;
     std::map<Command, bool> enabled;
@@ -164,7 +166,7 @@ private:
 class ServiceFixture : public ServicesTest {
 protected:
     ServiceFixture() {
-        state.instrument.McaAddress = QStringLiteral("01");
+        link.SetMcaAddress(QStringLiteral("01"));
         state.instrument.McaConnected = -1;
         state.instrument.ShownSpectrum.assign(1025, 0);
         state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 600, 720});

@@ -141,8 +141,6 @@ void Application::StartUp() {
     shell.CurrentUserIndex = 0;
     state_.mca.CountTime = 10;
     state_.mca.BackgroundTime = 10;
-    state_.instrument.PeakWindowCounts = 0;
-    state_.instrument.FinalLiveTime = 0;
     state_.mca.HighVoltage[1] = state_.mca.HighVoltage[2] = 0;
     state_.service.ServiceEditing = 0;
     state_.keyboard.CapsOn = -1;
