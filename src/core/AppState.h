@@ -34,7 +34,6 @@ struct ShellState {
     int16_t CurrentUserIndex = 0;
     QString CurrentUserName = QStringLiteral("Neznamy");
     std::vector<NuclideRecord> Nuclides; // Nuclides(p + 1) is Nuclides[p]
-    uint8_t PromptResult = 0;
     QString KitDbPath;
     QString ResultsDbPath;
 };

@@ -259,7 +259,6 @@ void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
         if (setCaption)
             setCaption(McaSwitchCaption(active));
     }
-    state.shell.PromptResult = 0;
     PromptSpec warning =
         PromptSpec::Notice(QStringLiteral("Upozornění"),
                            QStringLiteral("\r\nJe navolena trasa MCA- ") + QString::number(active) +
@@ -267,8 +266,7 @@ void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
     warning.background = QColor(255, 192, 192);
     services_.dialogs.PromptModeless(warning);
     state.instrument.McaState = 0;
-    while (state.shell.PromptResult != 1 || services_.dialogs.PromptShown())
-        services_.clock.waitForEvents(Clock::NoDeadline);
+    services_.dialogs.WaitForModelessAnswer(services_.clock);
     ConnectMca();
 }
 

@@ -104,7 +104,6 @@ bool MeasurementSequence::RunPass() {
     AppState& state = services_.state;
     MeasurementState& m = state.measurement;
     const int code = kit_.kit.Metoda;
-    state.shell.PromptResult = 0;
     m.BackgroundChoice = 0;
     m.SampleTimeChoice = 0;
     rates_ = Rates{};
@@ -225,11 +224,9 @@ bool MeasurementSequence::RunParts(int scheme) {
             kit_.kitName + QStringLiteral(" / ") + kit_.methodName,
             CrLf + CrLf + part.promptLine + CrLf + QStringLiteral("a poté zmáčkni START."),
             QStringLiteral("START"), QStringLiteral("Storno"));
-        services_.state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(prompt) != 1)
             return false;
 
-        services_.state.shell.PromptResult = 0;
         last = Count(part.number, part.countingTitle);
         rates_[part.slot] = last.measured
                                 ? PurityComputation::PartRate(last.measured->counts,
@@ -377,7 +374,6 @@ StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind 
 }
 
 void MeasurementSequence::Notice(const QString& text) {
-    services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Pozor"), text));
 }
 
@@ -424,7 +420,6 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
                 shown.evaluation.deciding.text + QStringLiteral(" %") + CrLf + shown.verdictText,
             QStringLiteral("Uložit znovu"), QStringLiteral("Neukládat"));
         retry.background = QColor(0xFF, 0xC0, 0xC0);
-        state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(retry) == 1)
             continue;
         PromptSpec confirm =
@@ -433,7 +428,6 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
                                      CrLf + QStringLiteral("Opravdu pokračovat bez uložení ?"),
                                  QStringLiteral("Ano"), QStringLiteral("Ne"));
         confirm.background = retry.background;
-        state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(confirm) == 1)
             return;
     }

@@ -140,7 +140,6 @@ void KitRegister::ShowRowsOfMethod(int method) {
 void KitRegister::MethodNotice() {
     host_.Beep(200, 100);
     host_.Beep(50, 100);
-    services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(PromptSpec::Notice(
         QStringLiteral("Pozor"), QStringLiteral("\r\n\r\nMetodu nelze identifikovat.")));
 }
@@ -454,7 +453,6 @@ void KitRegister::Change() {
         PromptSpec::Notice(QStringLiteral("Editace záznamu KITU"),
                            QStringLiteral(" \r\nPozor, nemáte vybraný žádný záznam ke změně !"));
     notice.button1LeftTwips = 2280;
-    services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(notice);
     ClearSelection();
     SetDetailButtons();
@@ -481,7 +479,6 @@ void KitRegister::Delete() {
     }
     kits_.SelectedKit = row->kit;
 
-    services_.state.shell.PromptResult = 0;
     const uint8_t answer = services_.dialogs.Prompt(
         PromptSpec::Question(QStringLiteral("Zrušení záznamu KITU z databáze"),
                              QStringLiteral("Chcete zrušit záznam KITU\r\nNázev : ") +

@@ -396,8 +396,13 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
     bool connectedBeforeAnswer = false;
     // The worker reads the warning for a while before pressing "Ok".
     dialogs.expect(FakeDialogs::Kind::Modeless, 0, QStringLiteral("MCA- 2"));
-    // Another dialog's "Ok" (PromptResult 1) does not end the wait; the warning's own does.
-    clock.at(3.0, [&] { state.shell.PromptResult = 1; });
+    // Another dialog's "Ok" does not end the wait; the warning's own does.
+    clock.at(3.0, [&] {
+        dialogs.expectPrompt(1, QStringLiteral("Jiná otázka"));
+        EXPECT_EQ(dialogs.Prompt(
+                      PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Jiná otázka"))),
+                  1);
+    });
     clock.at(5.0, [&] {
         connectedBeforeAnswer = !line.opens.empty();
         dialogs.answerModeless(1);
@@ -407,7 +412,7 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
 
     EXPECT_EQ(state.mca.ActiveMca, 2);
     EXPECT_EQ(captions, QStringList{QStringLiteral("MCA-2")});
-    ASSERT_EQ(dialogs.seen.size(), 1u);
+    ASSERT_EQ(dialogs.seen.size(), 2u); // the warning, then the other question
     const PromptSpec& warning = dialogs.seen[0].promptSpec;
     EXPECT_EQ(warning.title, QStringLiteral("Upozornění"));
     EXPECT_EQ(warning.text,

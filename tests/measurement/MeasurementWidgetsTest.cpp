@@ -231,7 +231,7 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     state.mca.SampleTime = 10;
     state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
     VirtualClock clock;
-    WidgetDialogs dialogs(state.shell);
+    WidgetDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
@@ -312,7 +312,7 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     state.measurement.BackgroundRate = 4;
     state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
     VirtualClock clock;
-    WidgetDialogs dialogs(state.shell);
+    WidgetDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     WriteTestSpectrum(services.path(QStringLiteral("test.spk")));

@@ -127,7 +127,7 @@ TEST(StoredRowsReference, DemonstrationRun) {
 // activity of each part before its "START" is answered.
 class SimulatorWorker final : public Dialogs {
 public:
-    SimulatorWorker(ShellState& shell, SimulatorProcess& sim) : shell_(shell), sim_(sim) {}
+    explicit SimulatorWorker(SimulatorProcess& sim) : sim_(sim) {}
 
     std::map<QString, int> activityOf; // prompt line -> counts per second
     QStringList messages;
@@ -136,12 +136,10 @@ public:
         for (const auto& [line, cps] : activityOf) {
             if (promptSpec.text.contains(line)) {
                 Console({QStringLiteral("source on"), QStringLiteral("activity %1").arg(cps)});
-                shell_.PromptResult = 1;
                 return 1;
             }
         }
         messages << promptSpec.title + u'|' + promptSpec.text;
-        shell_.PromptResult = 1;
         return 1;
     }
     void PromptModeless(const PromptSpec& promptSpec) override { messages << promptSpec.text; }
@@ -161,7 +159,6 @@ public:
     }
 
 private:
-    ShellState& shell_;
     SimulatorProcess& sim_;
 };
 
@@ -176,7 +173,7 @@ TEST(StoredRowsReference, InstrumentRunAgainstTheSimulator) {
     TestFolder folder;
     AppState state;
     RealClock clock;
-    SimulatorWorker worker(state.shell, sim);
+    SimulatorWorker worker(sim);
     RecordingStatusLine status;
     Services services{state, clock, worker, status, folder.folder.path()};
     ASSERT_TRUE(TextFile::WriteLines(services.path(RealSerialPort::PortMapFileName),

@@ -64,7 +64,7 @@ protected:
     QTemporaryDir folder;
     AppState state;
     VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     Database data1;

@@ -29,7 +29,7 @@ TEST(RepeatReference, DemonstrationSeriesLog) {
             out << qint32(i >= 98 && i <= 112 ? 3000 + 11 * i : 15 + i % 5);
     }
     VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, dir.path()};
     McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });

@@ -327,7 +327,7 @@ TEST(Login, EscapeIsStorno) {
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     f.app->mainWindow().commandButton(Command::Login)->click();
-    EXPECT_EQ(f.app->state().shell.PromptResult, 2);
+    EXPECT_EQ(f.app->state().shell.CurrentUserIndex, 0); // nobody logged in
     EXPECT_TRUE(f.app->mainWindow().panel(MainWindow::Panel::Hlavni)->isVisible());
     EXPECT_EQ(f.app->mainWindow().userNameBox()->palette().color(QPalette::Base),
               Screen::LightGreen);

@@ -37,8 +37,8 @@ struct ShellFixture : TestFolder {
         auto virtualClock = std::make_unique<VirtualClock>();
         clock = virtualClock.get();
         options.clock = std::move(virtualClock);
-        options.makeDialogs = [this](ShellState& shell) {
-            auto fake = std::make_unique<FakeDialogs>(shell);
+        options.makeDialogs = [this] {
+            auto fake = std::make_unique<FakeDialogs>();
             dialogs = fake.get();
             return fake;
         };
@@ -79,10 +79,7 @@ struct ShellFixture : TestFolder {
 
     // Logs in the user at the given position (0-based) without the dialog.
     void loginAs(int position) {
-        app->hooks().RunLoginDialog = [this, position] {
-            app->state().shell.PromptResult = 1;
-            return position;
-        };
+        app->hooks().RunLoginDialog = [position] { return position; };
         app->Login();
         app->hooks().RunLoginDialog = nullptr;
     }

@@ -28,8 +28,8 @@ TEST(StartUp, StepsRunInOrderAndTheWarningWaitsForTheMainWindow) {
     double connectedAt = -1;
     bool mainWindowVisibleAtWarning = false;
     f.app->hooks().ConnectMca = [&] { connectedAt = f.clock->elapsedSeconds(); };
-    // A login's "Ok" at 3 s sets PromptResult too, but only the warning's own "Ok" ends the wait.
-    f.clock->at(3.0, [&] { f.app->state().shell.PromptResult = 1; });
+    // A login at 3 s does not end the wait; only the warning's own "Ok" does.
+    f.clock->at(3.0, [&] { f.loginAs(0); });
     f.clock->at(5.0, [&] {
         mainWindowVisibleAtWarning = f.app->mainWindow().isVisible();
         f.dialogs->answerModeless(1);

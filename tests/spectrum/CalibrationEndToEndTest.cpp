@@ -20,7 +20,7 @@ TEST(CalibrationEndToEnd, MovesTheCs137PeakToPeakCentreAndTheNewGainReachesMcaCf
     QTemporaryDir folder;
     AppState state;
     RealClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     ASSERT_TRUE(TextFile::WriteLines(services.path(RealSerialPort::PortMapFileName),

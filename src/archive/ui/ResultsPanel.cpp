@@ -176,7 +176,6 @@ void ResultsPanel::Print() {
         for (const QString& file : painter->pdfFiles())
             names << QFileInfo(file).fileName();
         const QString crLf = QStringLiteral("\r\n");
-        services_.state.shell.PromptResult = 0;
         services_.dialogs.Prompt(PromptSpec::Notice(
             QStringLiteral("Tisk výsledků"),
             QStringLiteral("Tiskárna není nastavena,") + crLf +

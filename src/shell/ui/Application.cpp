@@ -47,9 +47,9 @@ Application::Application(Options options) {
     state_.shell.DemoMode = int16_t(options.demoMode);
     clock_ = options.clock ? std::move(options.clock) : std::make_unique<RealClock>();
     if (options.makeDialogs)
-        dialogs_ = options.makeDialogs(state_.shell);
+        dialogs_ = options.makeDialogs();
     else
-        dialogs_ = std::make_unique<WidgetDialogs>(state_.shell);
+        dialogs_ = std::make_unique<WidgetDialogs>();
     statusProxy_ = std::make_unique<StatusProxy>(mainWindow_);
     services_ = std::unique_ptr<Services>(
         new Services{state_, *clock_, *dialogs_, *statusProxy_, options.programFolder});
@@ -199,14 +199,14 @@ void Application::StartUp() {
     w.panel(MainWindow::Panel::Mer_P)->hide();
     step(QStringLiteral("KitRegisterListMode"), hooks_.KitRegisterListMode);
 
-    // 27-28. Wait for the worker to acknowledge the instrument warning.
-    shell.PromptResult = 0;
+    // 27-28. Wait for the worker to acknowledge the instrument warning, which the splash's timer
+    // shows.
     readyForWarning_ = true;
     trace_.push_back(QStringLiteral("WaitForWarning"));
     if (warningDue_)
         showInstrumentWarning();
-    while (shell.PromptResult != 1 || dialogs_->PromptShown())
-        clock_->waitForEvents(Clock::NoDeadline);
+    clock_->waitUntil([this] { return warningShown_; });
+    dialogs_->WaitForModelessAnswer(*clock_);
 
     // 29. Connect to the instrument.
     step(QStringLiteral("ConnectMca"), hooks_.ConnectMca);
@@ -251,6 +251,7 @@ void Application::showInstrumentWarning() {
             .arg(state_.mca.ActiveMca));
     promptSpec.background = Screen::LightRed;
     dialogs_->PromptModeless(promptSpec);
+    warningShown_ = true;
     state_.instrument.McaState = 0;
     trace_.push_back(QStringLiteral("InstrumentWarning"));
 }
@@ -318,10 +319,9 @@ void Application::Login() {
     w.panel(MainWindow::Panel::klav)->hide();
     w.SetToolbarEnabled(1);
 
-    shell.PromptResult = 0;
-    int position = -1;
+    std::optional<int> chosen;
     if (hooks_.RunLoginDialog) {
-        position = hooks_.RunLoginDialog();
+        chosen = hooks_.RunLoginDialog();
     } else {
         LoginDialog dialog(shell, *pins_, *dialogs_, &w);
         dialog.onWrongPin = [this](const QString& name) {
@@ -333,22 +333,20 @@ void Application::Login() {
         Screen::CentreOver(&dialog, &w);
         const int belowBox = text2->mapToGlobal(QPoint(0, text2->height())).y() + 8;
         dialog.move(dialog.x(), std::max(dialog.y(), belowBox));
-        dialog.exec();
-        position = dialog.chosenPosition();
+        if (dialog.exec() == 1)
+            chosen = dialog.chosenPosition();
     }
     loginOpen_ = false;
-    const bool loggedIn = shell.PromptResult == 1 && position >= 0 && position < shell.UserCount();
+    const bool loggedIn = chosen && *chosen >= 0 && *chosen < shell.UserCount();
     // Logging in replaces the user: the one before is logged out first, under his own name.
     if (loggedIn && hooks_.Audit && shell.CurrentUserIndex != 0)
         hooks_.Audit(AuditAction::Logout, shell.CurrentUserName, QString());
     if (loggedIn) {
-        text2->setText(shell.Users[size_t(position)].Name);
-        shell.CurrentUserIndex = int16_t(position + 1);
+        text2->setText(shell.Users[size_t(*chosen)].Name);
+        shell.CurrentUserIndex = int16_t(*chosen + 1);
     }
-    if (shell.PromptResult == 1 || shell.PromptResult == 2) {
-        finish();
-        shell.CurrentUserName = text2->text();
-    }
+    finish();
+    shell.CurrentUserName = text2->text();
     if (loggedIn && hooks_.Audit)
         hooks_.Audit(AuditAction::Login, shell.CurrentUserName, QString());
 }

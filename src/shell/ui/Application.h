@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MainWindow;
@@ -43,8 +44,9 @@ struct ShellHooks {
     std::function<void()> LoadTodaysResults;
     std::function<void()> CloseDatabases; // at the end of the program
     std::function<void(int, int)> Beep;   // frequency (Hz), length (ms)
-    // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", or -1.
-    std::function<int()> RunLoginDialog;
+    // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", nothing
+    // after "Storno".
+    std::function<std::optional<int>()> RunLoginDialog;
     // An entry in the audit trail of logins (action as AuditAction names it, object, details).
     std::function<void(const QString&, const QString&, const QString&)> Audit;
 };
@@ -56,9 +58,9 @@ public:
     struct Options {
         int demoMode = 0;
         QString programFolder;
-        std::unique_ptr<Clock> clock;                                     // default: real time
-        std::function<std::unique_ptr<Dialogs>(ShellState&)> makeDialogs; // default: widgets
-        bool fastPinHashing = false;                                      // tests only
+        std::unique_ptr<Clock> clock;                          // default: real time
+        std::function<std::unique_ptr<Dialogs>()> makeDialogs; // default: widgets
+        bool fastPinHashing = false;                           // tests only
         // Wires in the instrument link, databases and screens of the other subsystems once the
         // main window exists; a shell test leaves it empty and sets the hooks itself.
         std::function<std::unique_ptr<WiredSubsystems>(Application&)> wireSubsystems;
@@ -115,7 +117,8 @@ private:
     std::unique_ptr<Splash> splash_;
     ShellHooks hooks_;
     std::vector<QString> trace_;
-    bool readyForWarning_ = false; // start-up has cleared PromptResult for the warning (step 27)
+    bool readyForWarning_ = false; // start-up waits for the warning (step 27)
     bool warningDue_ = false;      // the splash's timer fired before that
+    bool warningShown_ = false;
     bool loginOpen_ = false;
 };
