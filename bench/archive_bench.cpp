@@ -11,7 +11,7 @@
 #include "core/Dialogs.h"
 #include "core/RealClock.h"
 #include "core/Services.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 #include "shell/ui/MainWindow.h"

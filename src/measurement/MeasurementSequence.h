@@ -1,7 +1,7 @@
 #pragma once
 
 #include "measurement/MeasurementKit.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/StoredSpectra.h"
 #include "spectrum/AcquisitionCycle.h"
 

@@ -7,7 +7,7 @@
 #include "core/OnScreenKeys.h"
 #include "core/Services.h"
 #include "measurement/MeasurementKit.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/Database.h"
 #include "records/KitRegisterHost.h"
 

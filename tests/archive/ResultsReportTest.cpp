@@ -4,7 +4,7 @@
 
 #include "archive/ResultsReport.h"
 #include "core/NumberText.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "KitRegisterFixture.h"
 
 #include "core/OnScreenKeys.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 using Mode = KitRegister::Mode;
 

@@ -3,7 +3,7 @@
 #include "core/AppState.h"
 #include "core/OnScreenKeys.h"
 #include "core/Services.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/ui/MeasurementPanelLabels.h"
 #include "ui/Beep.h"
 #include "ui/MainScreen.h"
