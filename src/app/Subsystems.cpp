@@ -34,6 +34,8 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     kits_->setBeep(hooks.Beep);
     // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
     measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
+    // The register's "Start" hands its chosen kit to the measurement panel.
+    kits_->setKitHandOver([this](const KitRecord& kit) { measurement_->TakeKit(kit); });
 
     // The results archive: the list shows stored results in the result windows and offers the
     // kit names of the register's grid in its selection dialog.

@@ -73,7 +73,7 @@ MeasurementSequence::MeasurementSequence(Services& services, McaCommands& mca,
 
 MeasurementSequence::~MeasurementSequence() = default;
 
-void MeasurementSequence::StartMeasurement() {
+void MeasurementSequence::StartMeasurement(const MeasurementKit& kit) {
     // The button is disabled during a count; a click that still arrives, or one while another
     // count owns the MCA, is ignored.
     if (running_ || !screens_.StartEnabled() || services_.state.instrument.CountRunning)
@@ -87,8 +87,7 @@ void MeasurementSequence::StartMeasurement() {
         screens_.ShowKitRegister();
         return;
     }
-    // The kit as the register's "Start" handed it over; the panel only shows it.
-    kit_ = MeasurementKit::From(services_.state.kits.SelectedKit, shell.Nuclides);
+    kit_ = kit;
     running_ = true;
     MeasurementGuard guard{screens_, running_};
     screens_.SetToolbarPanelEnabled(false);

@@ -6,7 +6,6 @@
 #include "core/NumberText.h"
 #include "core/OnScreenKeys.h"
 #include "core/Services.h"
-#include "measurement/MeasurementKit.h"
 #include "methods/MethodCatalogue.h"
 #include "records/Database.h"
 #include "records/KitRegisterHost.h"
@@ -255,15 +254,6 @@ void KitRegister::SelectCurrentRow() {
     if (!row)
         return;
     kits_.SelectedKit = row->kit;
-    SetHiddenLabels(row->kit);
-}
-
-void KitRegister::SetHiddenLabels(const KitRecord& kit) {
-    labels_.Label3[1] = QString::number(kit.Metoda);
-    labels_.Label3[3] = LimitText(kit.Cistota);
-    labels_.Label3[4] = LimitText(kit.Necistota);
-    labels_.Label3[5] = LimitText(kit.Par_1);
-    labels_.Label3[6] = LimitText(kit.Par_2);
 }
 
 void KitRegister::GridSpace() {
@@ -509,17 +499,12 @@ void KitRegister::Start() {
         else
             ClearSelection();
     }
-    // SelectedKit is what the measurement takes; the panel shows the same texts.
+    // The chosen kit is handed over to the measurement as it stands now.
     const KitRecord& kit = kits_.SelectedKit;
-    const MeasurementKit shown = MeasurementKit::From(kit, services_.state.shell.Nuclides);
-    labels_.Label3[0] = shown.kitName;
-    labels_.Label5 = shown.methodName;
     methodIndex_ = MethodCatalogue::IsMeasurable(kit.Metoda) ? kit.Metoda : 0;
-    labels_.Label3[2] = shown.nuclideName;
-    SetHiddenLabels(kit);
     services_.state.plot.SelectedNuclide = kit.Nuklid;
     if (kit.ID > 0 && kit.Metoda > 0) {
-        host_.OpenMeasurementPanel();
+        host_.OpenMeasurementPanel(kit);
         host_.SetToolbarEnabled(1);
     }
 }

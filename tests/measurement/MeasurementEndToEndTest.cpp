@@ -177,7 +177,7 @@ TEST_F(MeasurementEndToEnd, TwoPartMethodWithBackground) {
     worker.activityOf = {{QString::fromUtf8("Vlož SPODNÍ"), 1000},
                          {QString::fromUtf8("Vlož HORNÍ"), 4000}};
 
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
 
     EXPECT_TRUE(worker.messages.isEmpty()) << worker.messages.join(u'\n').toStdString();
     EXPECT_TRUE(status.messages.empty());
@@ -205,7 +205,7 @@ TEST_F(MeasurementEndToEnd, ThreeStripMethod) {
     worker.activityOf = {{lower.arg(1), 500},  {upper.arg(1), 4500}, {lower.arg(2), 4000},
                          {upper.arg(2), 1000}, {lower.arg(3), 4500}, {upper.arg(3), 500}};
 
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
 
     EXPECT_TRUE(worker.messages.isEmpty()) << worker.messages.join(u'\n').toStdString();
     ASSERT_EQ(screens.results.size(), 1u);

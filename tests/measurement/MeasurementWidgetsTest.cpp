@@ -229,7 +229,6 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     state.plot.SelectedNuclide = 0;
     state.instrument.ShownSpectrum.assign(1025, 0);
     state.mca.SampleTime = 10;
-    state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
     VirtualClock clock;
     WidgetDialogs dialogs;
     RecordingStatusLine status;
@@ -248,6 +247,11 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     QFrame* merP = window.panel(MainWindow::Panel::Mer_P);
     window.show();
     merP->show();
+    // The register's "Start" hands the kit over; the panel shows it.
+    module.TakeKit(KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0});
+    EXPECT_EQ(LabelOf(merP, "Label3_0")->text(), u8(" Pertechnetát"));
+    EXPECT_EQ(LabelOf(merP, "Label3_2")->text(), QStringLiteral(" Tc-99m"));
+    EXPECT_EQ(LabelOf(merP, "Label5")->text(), QStringLiteral("CHROMATOGRAFIE I"));
 
     QString verdictShown;
     auto script = std::make_unique<ModalScript>(std::deque<ModalScript::Step>{
@@ -310,7 +314,6 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     state.instrument.ShownSpectrum.assign(1025, 0);
     state.mca.SampleTime = 10;
     state.measurement.BackgroundRate = 4;
-    state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
     VirtualClock clock;
     WidgetDialogs dialogs;
     RecordingStatusLine status;
@@ -327,6 +330,7 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     MeasurementModule module(services, window, link, data2);
     window.show();
     window.panel(MainWindow::Panel::Mer_P)->show();
+    module.TakeKit(KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0});
 
     QString countingTitle;
     clock.at(13.2, [&] { // in the second count of 10 s

@@ -66,7 +66,7 @@ void Measure(AppState& state, FakeScreens& screens, MeasurementSequence& sequenc
     screens.backgroundAnswers = kit.background;
     screens.sampleAnswers = kit.sample;
     screens.resultAnswers = kit.results;
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
     EXPECT_TRUE(screens.backgroundAnswers.empty() && screens.sampleAnswers.empty() &&
                 screens.resultAnswers.empty())
         << "code " << kit.code;

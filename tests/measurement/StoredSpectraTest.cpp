@@ -49,7 +49,7 @@ protected:
         mca.windowRates.insert(mca.windowRates.end(), rates.begin(), rates.end());
         for (const auto& part : parts)
             dialogs.expectPrompt(1, part.promptLine);
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
         EXPECT_TRUE(dialogs.allAnswered());
         return state.measurement.CurrentResult;
     }

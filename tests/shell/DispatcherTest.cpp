@@ -28,7 +28,8 @@ struct DispatcherFixture : ShellFixture {
                                QString(), QRect(0, 0, 10, 10));
             w.setCommand(command, [this, command] { ++runs[command]; });
         }
-        w.commandButton(Command::KitStartOrNew)->setText(QStringLiteral("Start"));
+        // The kit register as the access gate asks it: in its list, "Start" measures.
+        w.setKitStartMeasures([this] { return kitStartMeasures; });
         w.setCommand(Command::Exit, [this] { ++runs[Command::Exit]; });
         w.setCommand(Command::ServiceMca, [this] { ++runs[Command::ServiceMca]; });
         w.show();
@@ -47,6 +48,7 @@ struct DispatcherFixture : ShellFixture {
         Command::ResultSelect,       Command::ResultDelete, Command::ResultPrint,
         Command::RepeatedMeasurement};
     std::map<Command, int> runs;
+    bool kitStartMeasures = true;
 };
 
 } // namespace
@@ -75,7 +77,7 @@ TEST(Dispatcher, BeforeLoginOnlyHelpAndLoginWork) {
     EXPECT_TRUE(f.dialogs->allAnswered());
 }
 
-TEST(Dispatcher, RightsMaskDecidesAndTheCaptionOfButtonThreeCounts) {
+TEST(Dispatcher, RightsMaskDecidesAndTheKitRegistersModeCounts) {
     DispatcherFixture f;
     f.app->state().shell.Users = {{QStringLiteral("Laborant"), QStringLiteral("1000")}};
     f.loginAs(0);
@@ -83,7 +85,7 @@ TEST(Dispatcher, RightsMaskDecidesAndTheCaptionOfButtonThreeCounts) {
 
     f.press(Command::KitStartOrNew); // "Start" allowed by position 1
     EXPECT_EQ(f.runs[Command::KitStartOrNew], 1);
-    f.app->mainWindow().commandButton(Command::KitStartOrNew)->setText(QStringLiteral("Nový"));
+    f.kitStartMeasures = false; // the register shows a kit: "Nový"
     const Command refused[] = {Command::KitStartOrNew, Command::KitSave,    Command::KitChange,
                                Command::KitDelete,     Command::ServiceMca, Command::Calibration,
                                Command::InfoHw};
@@ -138,11 +140,9 @@ TEST(Dispatcher, StornoOfTheMeasurementPanelReturnsToTheRegister) {
     f.app->state().shell.Users = {{QStringLiteral("Správce"), QStringLiteral("1111")}};
     f.loginAs(0);
     MainWindow& w = f.app->mainWindow();
-    auto* field = new QLineEdit(w.panel(MainWindow::Panel::Hlavni));
-    field->setObjectName(QStringLiteral("Text1_3"));
-    // The register's caption of a parameter row lives in its own panel.
-    auto* label = new QLabel(QStringLiteral("[%]"), w.panel(MainWindow::Panel::Hlavni));
-    label->setObjectName(QStringLiteral("Label2_18"));
+    // The register puts its own fields and captions back.
+    int returns = 0;
+    f.app->hooks().ReturnFromMeasurement = [&] { ++returns; };
     w.addCommandButton(Command::MeasurementCancel, w.panel(MainWindow::Panel::Mer_P),
                        QStringLiteral("Storno"), QString(), QRect(0, 0, 10, 10));
     w.panel(MainWindow::Panel::Hlavni)->hide();
@@ -150,8 +150,7 @@ TEST(Dispatcher, StornoOfTheMeasurementPanelReturnsToTheRegister) {
     f.press(Command::MeasurementCancel);
     EXPECT_FALSE(w.panel(MainWindow::Panel::Mer_P)->isVisible());
     EXPECT_TRUE(w.panel(MainWindow::Panel::Hlavni)->isVisible());
-    EXPECT_TRUE(field->isHidden());
-    EXPECT_TRUE(label->text().isEmpty());
+    EXPECT_EQ(returns, 1);
 }
 
 TEST(Dispatcher, HelpOpensNoViewerWithoutManualAndRunsTheUpgrade) {

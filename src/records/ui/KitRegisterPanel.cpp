@@ -4,7 +4,6 @@
 #include "core/OnScreenKeys.h"
 #include "core/Services.h"
 #include "methods/MethodCatalogue.h"
-#include "records/ui/MeasurementPanelLabels.h"
 #include "ui/Beep.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
@@ -62,6 +61,9 @@ KitRegisterPanel::~KitRegisterPanel() = default;
 
 void KitRegisterPanel::Build() {
     panel_ = mainWindow_.panel(MainScreen::Panel::Hlavni);
+    // Its "Start" (the list) needs the right to measure, "Nový" and "Storno" the right to edit.
+    mainWindow_.setKitStartMeasures(
+        [this] { return register_->mode() == KitRegister::Mode::List; });
     fullHeight_ = panel_->height();
 
     grid_ = new QTableView(panel_);
@@ -293,16 +295,6 @@ void KitRegisterPanel::Refresh() {
     methods_->raise();
 
     panel_->resize(panel_->width(), r.halfHeight() ? fullHeight_ / 2 : fullHeight_);
-
-    QWidget* merP = mainWindow_.panel(MainScreen::Panel::Mer_P);
-    const KitRegister::MeasurementLabels& labels = r.measurementLabels();
-    for (int i = 0; i < int(labels.Label3.size()); ++i) {
-        QLabel* label = MeasurementPanelLabels::Label3(merP, i);
-        label->setText(labels.Label3[size_t(i)]);
-        if (MeasurementPanelLabels::IsHiddenValue(i))
-            label->hide();
-    }
-    MeasurementPanelLabels::Label5(merP)->setText(labels.Label5);
     syncing_ = false;
 }
 
@@ -443,7 +435,9 @@ void KitRegisterPanel::ShowRegisterPanel() {
     mainWindow_.panel(MainScreen::Panel::Mer_P)->hide();
 }
 
-void KitRegisterPanel::OpenMeasurementPanel() {
+void KitRegisterPanel::OpenMeasurementPanel(const KitRecord& kit) {
+    if (handOver_)
+        handOver_(kit);
     panel_->hide();
     mainWindow_.panel(MainScreen::Panel::klav)->hide();
     mainWindow_.panel(MainScreen::Panel::Graf_P)->hide();

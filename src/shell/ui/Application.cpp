@@ -272,17 +272,8 @@ void Application::CancelMeasurementPanel() {
     MainWindow& w = *mainWindow_;
     w.panel(MainWindow::Panel::Mer_P)->hide();
     w.panel(MainWindow::Panel::Hlavni)->show();
-    if (hooks_.ReturnFromMeasurement) {
+    if (hooks_.ReturnFromMeasurement)
         hooks_.ReturnFromMeasurement(); // the register puts its own fields and captions back
-        return;
-    }
-    QFrame* hlavni = w.panel(MainWindow::Panel::Hlavni);
-    for (int i : {2, 3, 4, 5})
-        if (auto* field = hlavni->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i)))
-            field->hide();
-    for (int i : {2, 3, 4, 5, 18, 19})
-        if (auto* label = hlavni->findChild<QLabel*>(QStringLiteral("Label2_%1").arg(i)))
-            label->clear();
 }
 
 void Application::Help() {
