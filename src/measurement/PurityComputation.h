@@ -40,6 +40,9 @@ struct Quantity {
     bool known = false;
     float value = 0; // single-precision value; 0 when not known
     QString text;    // "#0.00" in the locale, or "?"
+    // For a quantity judged against a kit limit: whether it lies within it. The verdict passes
+    // when every judged quantity does.
+    bool withinLimit = false;
 };
 
 struct Evaluation {
@@ -50,7 +53,8 @@ struct Evaluation {
 };
 
 // Evaluates a pass or a stored row of a method code 1..13 against its kit's Cistota and
-// Necistota. Any other code cannot be evaluated.
+// Necistota: the one computation of shares, RCP and verdicts that the result windows, the
+// results list and the printed report show. Any other code cannot be evaluated.
 Evaluation Evaluate(int code, const MethodCatalogue::Rates& rates, float cistota, float necistota,
                     Occasion occasion, const QLocale& locale = QLocale());
 
