@@ -3,6 +3,7 @@
 #include "archive/ResultsSelection.h"
 #include "archive/ui/ResultsPanel.h"
 #include "core/Dialogs.h"
+#include "instrument/DemoInstrument.h"
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
@@ -23,12 +24,19 @@
 
 #include <QPushButton>
 
-Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(app) {
+Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrument instrument)
+    : app_(app) {
     Services& services = app.services();
     MainWindow& window = app.mainWindow();
     ShellHooks& hooks = app.hooks();
 
-    link_ = std::make_unique<McaLink>(services, std::move(portFactory));
+    // The one place that chooses what the link talks to: the MCA on the serial ports, or the
+    // demonstration instrument.
+    if (instrument == Instrument::Demonstration)
+        link_ = std::make_unique<McaLink>(services, std::move(portFactory),
+                                          std::make_unique<DemoInstrument>(services.programFolder));
+    else
+        link_ = std::make_unique<McaLink>(services, std::move(portFactory));
     kits_ = new KitRegisterPanel(window, services, data1_);
     service_ = std::make_unique<ServicePanel>(window, services, *link_);
     kits_->setBeep(hooks.Beep);
@@ -103,6 +111,7 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     // "Ukončení práce s programem": Form2 and the exit sequence.
     ExitSequence::Instrument mca;
     mca.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
+    mca.HasSerialPorts = [this] { return link_->HasSerialPorts(); };
     mca.IsPortOpen = [this] { return link_->IsPortOpen(); };
     mca.ClosePort = [this] { link_->ClosePort(); };
     mca.OpenPort = [this](int16_t port, const QString& settings) {
@@ -141,12 +150,12 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
 Subsystems::~Subsystems() = default;
 
 std::function<std::unique_ptr<WiredSubsystems>(Application&)>
-Subsystems::Wiring(SerialPortFactory portFactory) {
-    return [portFactory = std::move(portFactory)](Application& app) mutable {
+Subsystems::Wiring(Instrument instrument, SerialPortFactory portFactory) {
+    return [instrument, portFactory = std::move(portFactory)](Application& app) mutable {
         SerialPortFactory ports = portFactory
                                       ? std::move(portFactory)
                                       : RealSerialPort::Factory(app.services().programFolder);
         return std::unique_ptr<WiredSubsystems>(
-            std::make_unique<Subsystems>(app, std::move(ports)));
+            std::make_unique<Subsystems>(app, std::move(ports), instrument));
     };
 }

@@ -16,9 +16,9 @@ int Run(int demoMode) {
     if (QLocale::system().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     Application::Options options;
-    options.demoMode = demoMode;
     options.programFolder = QCoreApplication::applicationDirPath();
-    options.wireSubsystems = Subsystems::Wiring();
+    options.wireSubsystems = Subsystems::Wiring(demoMode ? Subsystems::Instrument::Demonstration
+                                                         : Subsystems::Instrument::Mca);
     Application app(std::move(options));
     app.StartUp();
     return QApplication::exec();

@@ -28,7 +28,6 @@ struct ShellState {
     static constexpr int MaxUsers = 10;
     static constexpr int MaxNuclides = 100;
 
-    int16_t DemoMode = 0;
     std::vector<UserRecord> Users; // Users(1..UserCount) is Users[0..UserCount-1]
     int16_t UserCount() const { return int16_t(Users.size()); }
     int16_t CurrentUserIndex = 0;

@@ -14,6 +14,10 @@ DemoInstrument::DemoInstrument(QString programFolder, std::mt19937::result_type 
 
 DemoInstrument::DemoInstrument(SpectrumSource source) : source_(std::move(source)) {}
 
+int32_t DemoInstrument::RepeatedCounts(int32_t counts, int measurementNumber) {
+    return NumberText::RoundHalfEven(double(counts) / measurementNumber);
+}
+
 bool DemoInstrument::SimulateSpectrum(McaProtocol::SpectrumRead& read) {
     // The whole file is read before anything changes, so a short or unreadable file leaves the
     // spectrum as it was.

@@ -18,6 +18,12 @@ public:
     static constexpr qint64 MinimumFileSize = 4106; // header and channels 0..1024
     static inline const QString FileName = QStringLiteral("test.spk");
     static constexpr float PollSeconds = 0.5f;
+    // What differs in a measurement on this instrument (McaCommands asks it): its spectra are
+    // scaled for samples, so a background series' mean rate is divided by this once more, and
+    // the counts of a repeated series fall with the measurement's number (counts / n, rounded),
+    // as a decaying sample's would.
+    static constexpr double BackgroundDivisor = 100.0;
+    static int32_t RepeatedCounts(int32_t counts, int measurementNumber);
 
     // What one spectrum poll adds to the spectrum; false when there is no spectrum to add.
     using SpectrumSource = std::function<bool(McaProtocol::SpectrumRead&)>;

@@ -34,8 +34,11 @@ struct McaLink::Exchange {
 };
 
 McaLink::McaLink(Services& services, SerialPortFactory portFactory)
-    : services_(services), portFactory_(std::move(portFactory)),
-      demo_(std::make_unique<DemoInstrument>(services.programFolder)) {}
+    : services_(services), portFactory_(std::move(portFactory)) {}
+
+McaLink::McaLink(Services& services, SerialPortFactory portFactory,
+                 std::unique_ptr<DemoInstrument> demo)
+    : services_(services), portFactory_(std::move(portFactory)), demo_(std::move(demo)) {}
 
 McaLink::~McaLink() = default;
 
@@ -105,7 +108,7 @@ McaReply McaLink::SendMcaCommand(const QString& name) {
     ex.kind = command.reply;
     ex.reply.lastCommandText = lastCommandText_;
     ex.reply.frame = command.frame;
-    if (state.shell.DemoMode == 1) {
+    if (demo_) {
         McaReply answer = demo_->Answer(name, state.mca.CountTime, st.McaState);
         ex.reply.answered = answer.answered;
         ex.reply.spectrum = std::move(answer.spectrum);
@@ -130,6 +133,22 @@ McaReply McaLink::SendMcaCommand(const QString& name) {
             serviceExchange(ex);
     }
     return ex.reply;
+}
+
+bool McaLink::SimulatedSpectra() const {
+    return demo_ != nullptr;
+}
+
+double McaLink::BackgroundDivisor() const {
+    return demo_ ? DemoInstrument::BackgroundDivisor : McaCommands::BackgroundDivisor();
+}
+
+int32_t McaLink::RepeatedCounts(int32_t counts, int measurementNumber) const {
+    return demo_ ? DemoInstrument::RepeatedCounts(counts, measurementNumber) : counts;
+}
+
+bool McaLink::HasSerialPorts() const {
+    return demo_ == nullptr;
 }
 
 void McaLink::reportPortFailure(const QString& description) {

@@ -15,13 +15,16 @@ class DemoInstrument;
 
 // The instrument link: the one way to talk to the MCA. Every exchange goes through
 // SendMcaCommand, one at a time, and gives back its reply; it reads the settings (McaSettings)
-// and keeps whether the MCA counts (McaState) in AppState. In the demonstration build (DemoMode
-// 1) the demonstration instrument answers every command instead of the port.
+// and keeps whether the MCA counts (McaState) in AppState. A link built with the demonstration
+// instrument (the demonstration build) has it answer every command instead of the port.
 class McaLink final : public McaCommands {
 public:
     static inline const QString LineSettings = QStringLiteral("115200,n,8,1");
 
     McaLink(Services& services, SerialPortFactory portFactory);
+    // With the demonstration instrument, which then answers instead of the MCA on the port.
+    McaLink(Services& services, SerialPortFactory portFactory,
+            std::unique_ptr<DemoInstrument> demo);
     ~McaLink();
     McaLink(const McaLink&) = delete;
     McaLink& operator=(const McaLink&) = delete;
@@ -32,6 +35,10 @@ public:
     // A command issued while another one waits for its reply is held back until that exchange
     // has ended.
     McaReply SendMcaCommand(const QString& name) override;
+    bool SimulatedSpectra() const override;
+    double BackgroundDivisor() const override;
+    int32_t RepeatedCounts(int32_t counts, int measurementNumber) const override;
+    bool HasSerialPorts() const override;
 
     // Reopens the port of ActiveMca and brings the MCA into the program's settings; failures go
     // to the status line.

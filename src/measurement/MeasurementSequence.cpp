@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "instrument/McaCommands.h"
 #include "measurement/MeasurementScreens.h"
 #include "measurement/PurityComputation.h"
 #include "measurement/ResultPresentation.h"
@@ -69,7 +70,7 @@ private:
 
 MeasurementSequence::MeasurementSequence(Services& services, McaCommands& mca,
                                          MeasurementScreens& screens, ResultStorage& store)
-    : services_(services), screens_(screens), store_(store), cycle_(services, mca) {}
+    : services_(services), mca_(mca), screens_(screens), store_(store), cycle_(services, mca) {}
 
 MeasurementSequence::~MeasurementSequence() = default;
 
@@ -201,7 +202,7 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
         screens_.DrawMeasurementPlot(PlotMath::FrameFor(inst.ShownSpectrum, state, KitWindow()));
     }
     m.BackgroundRate =
-        PurityComputation::BackgroundRate(countRates, completed, state.shell.DemoMode == 1);
+        PurityComputation::BackgroundRate(countRates, completed, mca_.BackgroundDivisor());
     backgroundOfCounts_ = m.BackgroundRate;
     screens_.SetPanelLabel(BackgroundLabel,
                            QStringLiteral("N  [s    ] = ") +
@@ -359,7 +360,7 @@ StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind 
     kept.number = number;
     kept.used = count.measured.has_value();
     kept.completed = count.end == CountEnd::Completed;
-    kept.demo = services_.state.shell.DemoMode == 1;
+    kept.demo = mca_.SimulatedSpectra();
     if (count.reading) {
         const CountReading& reading = *count.reading;
         kept.realTime = reading.RealTime;

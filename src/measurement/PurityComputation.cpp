@@ -90,16 +90,14 @@ std::optional<float> CountRate(int32_t peakWindowCounts, float liveTime) {
     return float(double(peakWindowCounts) / double(liveTime));
 }
 
-float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, bool demoMode) {
+float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted,
+                     double divisor) {
     if (!lastCountCompleted || countRates.empty())
         return 0.0f;
     double sum = 0.0;
     for (float rate : countRates)
         sum += rate;
-    double mean = sum / double(countRates.size());
-    if (demoMode)
-        mean /= 100.0;
-    return float(mean);
+    return float(sum / double(countRates.size()) / divisor);
 }
 
 Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Occasion occasion,

@@ -30,10 +30,12 @@ float PartRate(int32_t peakWindowCounts, float liveTime, float backgroundRate);
 std::optional<float> CountRate(int32_t peakWindowCounts, float liveTime);
 
 // The background rate of a series: the mean of the rates of the counts that gave one (a count
-// that measured nothing is no evidence of a zero background), 0 when the series' last count did
-// not complete or no count gave a rate. The demonstration build's simulated spectra are scaled
-// for samples, so its background is divided by 100 once more.
-float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, bool demoMode);
+// that measured nothing is no evidence of a zero background), divided by the instrument's
+// background divisor (McaCommands::BackgroundDivisor: 1 for an MCA); 0 when the series' last
+// count did not complete or no count gave a rate.
+float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, double divisor);
+// Not a divisor: a mark of simulated spectra is turned into one by the caller.
+float BackgroundRate(const std::vector<float>&, bool, bool) = delete;
 
 // One value of the result: "#0.00" text, or "?" when its denominator is zero.
 struct Quantity {

@@ -1,5 +1,6 @@
 #include "measurement/StoredRecomputation.h"
 
+#include "instrument/DemoInstrument.h"
 #include "spectrum/PlotMath.h"
 
 namespace StoredRecomputation {
@@ -140,7 +141,8 @@ Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& count
     if (lastBackground) {
         out.backgroundFromCounts = true;
         out.background =
-            PurityComputation::BackgroundRate(backgroundRates, lastBackground->completed, demo);
+            PurityComputation::BackgroundRate(backgroundRates, lastBackground->completed,
+                                              demo ? DemoInstrument::BackgroundDivisor : 1.0);
         if (out.background != row.Pozadi)
             out.differences << QStringLiteral("Pozadí: přepočteno %1, uloženo %2")
                                    .arg(Number(out.background, locale), Number(row.Pozadi, locale));

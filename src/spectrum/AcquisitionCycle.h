@@ -100,6 +100,9 @@ public:
     // mix its commands into the first one's): AlreadyRunning, nothing sent.
     CountOutcome Count(AcquisitionTarget& target);
 
+    // The instrument the counts talk to.
+    const McaCommands& instrument() const { return mca_; }
+
     // Count for the target; false, doing nothing, when a count already runs.
     bool RunAcquisition(AcquisitionTarget& target);
     bool RunAcquisition(); // the control target

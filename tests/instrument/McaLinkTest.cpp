@@ -3,6 +3,7 @@
 #include "TestServices.h"
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "instrument/DemoInstrument.h"
 
 #include "QtPrinters.h"
 
@@ -49,6 +50,13 @@ protected:
 };
 
 } // namespace
+
+TEST_F(McaLinkTest, AnMcaCountsAsItIsAndHasPorts) {
+    EXPECT_FALSE(link.SimulatedSpectra());
+    EXPECT_EQ(link.BackgroundDivisor(), 1.0);
+    EXPECT_EQ(link.RepeatedCounts(1000, 3), 1000);
+    EXPECT_TRUE(link.HasSerialPorts());
+}
 
 TEST_F(McaLinkTest, ReplyIsParsedAndKeptForTheLog) {
     answer(line, {{"GS", "!01GS;0100\r"}});
@@ -271,23 +279,27 @@ TEST_F(McaLinkTest, SettingsReplyGoesToTheActiveMca) {
 }
 
 TEST_F(McaLinkTest, DemonstrationBuildAnswersEveryCommandWithoutThePort) {
-    state.shell.DemoMode = 1;
-    link.SetMcaAddress(QString());
+    McaLink demo{services, line.factory(), std::make_unique<DemoInstrument>(folder.path())};
     McaReply reply;
     for (const char* keyword : {"GA", "SA", "RES", "RINV1", "GS", "GT", "GXT0", "GXT1", "GN;HW",
                                 "VN", "DEMO1", "DEMO0", "CSZ", "GSZ", "SN;HV=0"}) {
-        reply = link.SendMcaCommand(keyword);
+        reply = demo.SendMcaCommand(keyword);
         EXPECT_TRUE(reply) << keyword;
         EXPECT_FALSE(reply.calibrationStatus.has_value()) << keyword;
     }
-    EXPECT_TRUE(link.McaAddress().isEmpty());
+    EXPECT_TRUE(demo.McaAddress().isEmpty());
     EXPECT_EQ(reply.frame, QStringLiteral("#SN;HV=0\r"));
-    reply = link.SendMcaCommand("CST");
+    reply = demo.SendMcaCommand("CST");
     EXPECT_TRUE(reply);
     EXPECT_EQ(state.instrument.McaState, 1);
     EXPECT_EQ(reply.lastCommandText, QStringLiteral("START měření"));
-    EXPECT_TRUE(link.SendMcaCommand("CSP"));
+    EXPECT_TRUE(demo.SendMcaCommand("CSP"));
     EXPECT_EQ(state.instrument.McaState, 2);
+    // What differs in a measurement is asked of the instrument.
+    EXPECT_TRUE(demo.SimulatedSpectra());
+    EXPECT_EQ(demo.BackgroundDivisor(), 100.0);
+    EXPECT_EQ(demo.RepeatedCounts(1000, 3), 333);
+    EXPECT_FALSE(demo.HasSerialPorts());
     EXPECT_TRUE(line.opens.empty());
     EXPECT_TRUE(line.written.empty());
     EXPECT_TRUE(status.messages.empty());
@@ -431,9 +443,9 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
 }
 
 TEST_F(McaLinkTest, DemonstrationBuildConnectsWithoutAnAnsweringPort) {
-    state.shell.DemoMode = 1;
+    McaLink demo{services, line.factory(), std::make_unique<DemoInstrument>(folder.path())};
     line.openFails = true; // no serial port on the demonstration machine
-    link.ConnectMca();
+    demo.ConnectMca();
     ASSERT_EQ(line.opens.size(), 1u);
     EXPECT_TRUE(line.written.empty());
     EXPECT_EQ(state.instrument.McaConnected, -1);

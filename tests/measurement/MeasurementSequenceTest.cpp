@@ -134,7 +134,7 @@ TEST_F(MeasurementSequenceTest, BackgroundIsTheMeanOfItsCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.demo);
-        state.shell.DemoMode = c.demo;
+        mca.demo = c.demo != 0;
         mca.windowRates = c.rates;
         mca.simulations = 0;
         screens.counts.clear();

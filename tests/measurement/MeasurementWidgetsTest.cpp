@@ -3,6 +3,7 @@
 
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "instrument/DemoInstrument.h"
 #include "instrument/McaLink.h"
 #include "measurement/MeasurementSequence.h"
 #include "measurement/ResultPresentation.h"
@@ -221,7 +222,6 @@ void WriteTestSpectrum(const QString& path) {
 TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     QTemporaryDir folder;
     AppState state;
-    state.shell.DemoMode = 1;
     state.shell.Users.push_back({u8("Novák"), QStringLiteral("1111")});
     state.shell.CurrentUserIndex = 1;
     state.shell.CurrentUserName = u8("Novák");
@@ -242,7 +242,9 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
 
     MainWindow window(state, clock, dialogs);
     dialogs.setOwner(&window);
-    McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
+    McaLink link(
+        services, [] { return std::unique_ptr<SerialPort>(); },
+        std::make_unique<DemoInstrument>(folder.path()));
     MeasurementModule module(services, window, link, data2);
     QFrame* merP = window.panel(MainWindow::Panel::Mer_P);
     window.show();
@@ -306,7 +308,6 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
 TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     QTemporaryDir folder;
     AppState state;
-    state.shell.DemoMode = 1;
     state.shell.Users.push_back({u8("Novák"), QStringLiteral("1111")});
     state.shell.CurrentUserIndex = 1;
     state.shell.CurrentUserName = u8("Novák");
@@ -326,7 +327,9 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     ASSERT_TRUE(data2.isOpen());
     MainWindow window(state, clock, dialogs);
     dialogs.setOwner(&window);
-    McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
+    McaLink link(
+        services, [] { return std::unique_ptr<SerialPort>(); },
+        std::make_unique<DemoInstrument>(folder.path()));
     MeasurementModule module(services, window, link, data2);
     window.show();
     window.panel(MainWindow::Panel::Mer_P)->show();

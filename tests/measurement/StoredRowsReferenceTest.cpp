@@ -7,6 +7,7 @@
 #include "core/RealClock.h"
 #include "core/Services.h"
 #include "core/TextFile.h"
+#include "instrument/DemoInstrument.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
 #include "measurement/MeasurementSequence.h"
@@ -86,7 +87,6 @@ void WriteTestSpk(const QString& path) {
 TEST(StoredRowsReference, DemonstrationRun) {
     TestServices t;
     AppState& state = t.state;
-    state.shell.DemoMode = 1;
     state.shell.CurrentUserName = QString::fromUtf8("Novák");
     state.shell.CurrentUserIndex = 1;
     state.instrument.ShownSpectrum.assign(1025, 0);
@@ -100,7 +100,9 @@ TEST(StoredRowsReference, DemonstrationRun) {
     ASSERT_TRUE(data2.isOpen());
     AuditTrail audit(data2, t.services);
     ResultStore store(data2, &audit);
-    McaLink link(t.services, [] { return std::unique_ptr<SerialPort>(); });
+    McaLink link(
+        t.services, [] { return std::unique_ptr<SerialPort>(); },
+        std::make_unique<DemoInstrument>(t.folder.path()));
     FakeScreens screens(state);
     MeasurementSequence sequence(t.services, link, screens, store);
 

@@ -22,7 +22,6 @@
 class KitRegisterPanelTest : public RecordsFixture {
 protected:
     void SetUp() override {
-        state.shell.DemoMode = 1;
         state.shell.Users = {{"Novák", "1111"}};
         state.shell.CurrentUserIndex = 1;
         state.shell.CurrentUserName = "Novák";

@@ -4,6 +4,7 @@
 
 #include "RepeatFixture.h"
 
+#include "instrument/DemoInstrument.h"
 #include "instrument/McaLink.h"
 
 #include "StoredRows.h"
@@ -15,7 +16,6 @@ namespace {
 TEST(RepeatReference, DemonstrationSeriesLog) {
     QTemporaryDir dir;
     AppState state;
-    state.shell.DemoMode = 1;
     state.instrument.ShownSpectrum.assign(1025, 0);
     state.shell.Nuclides = {NuclideRecord{1, QStringLiteral("Tc-99m"), 100, 110}};
     state.mca.PeakCentre = 0;
@@ -32,7 +32,9 @@ TEST(RepeatReference, DemonstrationSeriesLog) {
     FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, dir.path()};
-    McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
+    McaLink link(
+        services, [] { return std::unique_ptr<SerialPort>(); },
+        std::make_unique<DemoInstrument>(dir.path()));
     AcquisitionCycle cycle(services, link);
     QuietServiceView service;
     FakeRepeatView view;

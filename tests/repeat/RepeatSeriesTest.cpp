@@ -250,7 +250,7 @@ TEST_F(Series, TheFirstOpeningShowsAHundredRowsAndAFreshOneAfterASeriesOfTenTwen
 }
 
 TEST_F(Series, TheDemonstrationBuildDividesTheCountsByTheMeasurementNumber) {
-    state.shell.DemoMode = 1;
+    mca.demo = true;
     screen->Open();
     Type(QStringLiteral("2"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"));
     mca.onSend = [this](const QString& name) {

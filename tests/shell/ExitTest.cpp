@@ -113,7 +113,8 @@ struct DemoProgram : PortUses, ShellFixture {
     DemoProgram()
         : ShellFixture(1, true, [this](Application::Options& options) {
               options.wireSubsystems =
-                  Subsystems::Wiring([this] { return std::make_unique<DeadPort>(portUses); });
+                  Subsystems::Wiring(Subsystems::Instrument::Demonstration,
+                                     [this] { return std::make_unique<DeadPort>(portUses); });
           }) {
         writeNuclides();
         writeUsers({"Správce", "1111"});
@@ -293,9 +294,10 @@ struct InstrumentProgram : PortAndClockNotes, ShellFixture {
               notingClock = clock.get();
               options.clock = std::move(clock);
               options.wireSubsystems =
-                  Subsystems::Wiring([this, real = RealSerialPort::Factory(options.programFolder)] {
-                      return std::make_unique<LoggingPort>(real(), portLog);
-                  });
+                  Subsystems::Wiring(Subsystems::Instrument::Mca,
+                                     [this, real = RealSerialPort::Factory(options.programFolder)] {
+                                         return std::make_unique<LoggingPort>(real(), portLog);
+                                     });
           }) {}
 
     void start(const QStringList& portMap, int16_t activeMca) {

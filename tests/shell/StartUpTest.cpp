@@ -37,11 +37,11 @@ TEST(StartUp, StepsRunInOrderAndTheWarningWaitsForTheMainWindow) {
     f.app->StartUp();
 
     const auto& trace = f.app->trace();
-    const char* order[] = {"DemoMode",        "ReadRepeatConfig",  "Splash",
-                           "FillMethodNames", "CreateDatabases",   "MainWindow",
-                           "LoadKitGrid",     "ReadMcaConfig",     "WriteMcaConfig",
-                           "ReadUsers",       "ReadNuclides",      "KitRegisterListMode",
-                           "WaitForWarning",  "InstrumentWarning", "ConnectMca"};
+    const char* order[] = {
+        "ReadRepeatConfig",  "Splash",       "FillMethodNames",     "CreateDatabases",
+        "MainWindow",        "LoadKitGrid",  "ReadMcaConfig",       "WriteMcaConfig",
+        "ReadUsers",         "ReadNuclides", "KitRegisterListMode", "WaitForWarning",
+        "InstrumentWarning", "ConnectMca"};
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(IndexOf(trace, order[i - 1]), IndexOf(trace, order[i]))
             << order[i - 1] << " before " << order[i];

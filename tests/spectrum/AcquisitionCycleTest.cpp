@@ -20,9 +20,9 @@ const std::vector<Command> LockedWhileCounting{
 } // namespace
 
 using AcquisitionCycleTest = ServiceFixture;
+using DemoAcquisitionCycleTest = DemoServiceFixture;
 
-TEST_F(AcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
-    state.shell.DemoMode = 1;
+TEST_F(DemoAcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
     WriteTestSpk(1000);
     view.fields[5] = QStringLiteral("10");
 
@@ -51,8 +51,7 @@ TEST_F(AcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
     EXPECT_FALSE(state.instrument.CountRunning);
 }
 
-TEST_F(AcquisitionCycleTest, DemonstrationWithoutStoredSpectrumEndsAsAFailedRead) {
-    state.shell.DemoMode = 1;
+TEST_F(DemoAcquisitionCycleTest, DemonstrationWithoutStoredSpectrumEndsAsAFailedRead) {
     dialogs.expectMessage(QStringLiteral("Chyba při čtení spektra !"));
     screen.acquisition().RunAcquisition();
     EXPECT_TRUE(dialogs.allAnswered());

@@ -97,7 +97,7 @@ const QString Informace = QStringLiteral("Informace");
 
 class CalibrationTest : public ServiceFixture {
 protected:
-    CalibrationTest() {
+    explicit CalibrationTest(bool demonstration = false) : ServiceFixture(demonstration) {
         state.mca.Fwhm = 50;
         state.mca.Gain[1] = 1.0f;
         dialogs.passModelessTitle = Informace;
@@ -401,8 +401,12 @@ TEST_F(CalibrationTest, FinalSpectrumUnreadIsReportedAndTheOutcomeStillShown) {
     EXPECT_EQ(status.messages, std::vector<QString>{QStringLiteral("Chyba při čtení spektra !")});
 }
 
-TEST_F(CalibrationTest, DemonstrationBuildNeverStarts) {
-    state.shell.DemoMode = 1;
+class DemoCalibrationTest : public CalibrationTest {
+protected:
+    DemoCalibrationTest() : CalibrationTest(true) {}
+};
+
+TEST_F(DemoCalibrationTest, DemonstrationBuildNeverStarts) {
     dialogs.expectPrompt(1);
     screen.Calibrate();
     EXPECT_TRUE(dialogs.allAnswered());

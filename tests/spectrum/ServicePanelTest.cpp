@@ -22,7 +22,7 @@
 // fields take hardware keys, and a control measurement in the demonstration build draws.
 class ServicePanelTest : public ServicesTest {
 protected:
-    ServicePanelTest() {
+    explicit ServicePanelTest(bool demonstration = false) : demonstration_(demonstration) {
         state.shell.Users.push_back({QStringLiteral("Technik"), QStringLiteral("1111")});
         state.shell.CurrentUserIndex = 1;
         state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
@@ -49,9 +49,11 @@ protected:
         return widget;
     }
 
+    const bool demonstration_;
     FakeLine line{clock};
     McaModel mca{line, clock};
-    McaLink link{services, line.factory()};
+    McaLink link{services, line.factory(),
+                 demonstration_ ? std::make_unique<DemoInstrument>(folder.path()) : nullptr};
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<ServicePanel> panel;
 };
@@ -125,8 +127,12 @@ TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
     EXPECT_FALSE(window->panel(MainWindow::Panel::klav)->isVisible());
 }
 
-TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum) {
-    state.shell.DemoMode = 1;
+class DemoServicePanelTest : public ServicePanelTest {
+protected:
+    DemoServicePanelTest() : ServicePanelTest(true) {}
+};
+
+TEST_F(DemoServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum) {
     {
         QFile file(path(QStringLiteral("test.spk")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -16,8 +16,8 @@
 // second into channel WindowChannel (and a few counts into channel 900, outside any test window)
 // and answers the status and spectrum requests from virtual time; each "CST" takes the next rate.
 // It can leave the start unanswered, refuse it, fall silent in the polls or fail the final read.
-// In the demonstration build it is the demonstration instrument itself, with a spectrum source
-// that adds demoCountsPerPoll to the window channel at every poll.
+// With demo set it is the demonstration instrument itself, with a spectrum source that adds
+// demoCountsPerPoll to the window channel at every poll, as the demonstration build's link is.
 class FakeMca final : public McaCommands {
 public:
     static constexpr int WindowChannel = 105;
@@ -30,6 +30,7 @@ public:
               return true;
           }) {}
 
+    bool demo = false;              // the demonstration instrument answers
     std::deque<double> windowRates; // counts per second in the window, one per count
     bool answerStart = true;        // false: "CST" is never acknowledged
     bool refuseStart = false;       // the MCA answers "CST;E..."
@@ -53,7 +54,7 @@ public:
             inst.McaState = 1;
         else if (name == QStringLiteral("CSP"))
             inst.McaState = 2;
-        if (state_.shell.DemoMode == 1)
+        if (demo)
             return demo_.Answer(name, state_.mca.CountTime, inst.McaState);
 
         McaReply reply;
@@ -94,6 +95,14 @@ public:
             return reply;
         }
         return McaReply{};
+    }
+
+    bool SimulatedSpectra() const override { return demo; }
+    double BackgroundDivisor() const override {
+        return demo ? DemoInstrument::BackgroundDivisor : McaCommands::BackgroundDivisor();
+    }
+    int32_t RepeatedCounts(int32_t counts, int measurementNumber) const override {
+        return demo ? DemoInstrument::RepeatedCounts(counts, measurementNumber) : counts;
     }
 
 private:

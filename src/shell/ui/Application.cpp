@@ -44,7 +44,6 @@ private:
 } // namespace
 
 Application::Application(Options options) {
-    state_.shell.DemoMode = int16_t(options.demoMode);
     clock_ = options.clock ? std::move(options.clock) : std::make_unique<RealClock>();
     if (options.makeDialogs)
         dialogs_ = options.makeDialogs();
@@ -108,8 +107,7 @@ void Application::registerShellCommands() {
 
 void Application::StartUp() {
     ShellState& shell = state_.shell;
-    // 1. DemoMode was set when the application object was built.
-    trace_.push_back(QStringLiteral("DemoMode"));
+    // 1. The build's instrument was chosen when the subsystems were wired in.
 
     // 2. Repeated-measurement settings.
     state_.repeat = RepeatSettings{};

@@ -56,7 +56,6 @@ struct ShellHooks {
 class Application {
 public:
     struct Options {
-        int demoMode = 0;
         QString programFolder;
         std::unique_ptr<Clock> clock;                          // default: real time
         std::function<std::unique_ptr<Dialogs>()> makeDialogs; // default: widgets
@@ -71,7 +70,7 @@ public:
     explicit Application(Options options);
     ~Application();
 
-    // Start-up, from setting DemoMode to the instrument connection.
+    // Start-up, from the repeated measurement's settings to the instrument connection.
     void StartUp();
 
     AppState& state() { return state_; }
