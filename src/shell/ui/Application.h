@@ -4,6 +4,9 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
+#include "shell/LoginView.h"
+#include "shell/ShellHooks.h"
+#include "shell/StartUpView.h"
 #include "shell/SystemPower.h"
 
 #include <QString>
@@ -13,9 +16,11 @@
 #include <optional>
 #include <vector>
 
+class LoginFlow;
 class MainWindow;
 class PinStore;
 class Splash;
+class StartUpSequence;
 
 // The other subsystems, as the composition root (app/Subsystems) wires them into the main window
 // and the hooks. The application keeps them until after the main window that shows them is gone.
@@ -24,36 +29,10 @@ public:
     virtual ~WiredSubsystems() = default;
 };
 
-// Steps of start-up and commands that other subsystems carry out. Each does nothing until the
-// subsystem that owns it is wired in.
-struct ShellHooks {
-    std::function<void()> ReadRepeatConfig; // OPAK.CFG
-    std::function<void()> FillMethodNames;  // method names 0..13
-    std::function<void()> CreateDatabases;  // kit.mdb and Results.mdb, created and upgraded
-    std::function<void()> UpgradeDatabases; // also run by help
-    std::function<void()> LoadKitGrid;
-    std::function<void()> KitRegisterStartUp; // method list, buttons, fields of the register
-    std::function<void()> ReadMcaConfig;
-    std::function<void()> FillServiceFields;
-    std::function<void()> WriteMcaConfig;
-    std::function<void()> NuclidesLoaded; // fill the nuclide lists, select the first
-    std::function<void()> KitRegisterListMode;
-    std::function<void()> ShowKitRegister; // "Měření kitu": Hlavni in the mode it was left in
-    std::function<void()> ReturnFromMeasurement; // "Storno" of the measurement panel
-    std::function<void()> ConnectMca;
-    std::function<void()> LoadTodaysResults;
-    std::function<void()> CloseDatabases; // at the end of the program
-    std::function<void(int, int)> Beep;   // frequency (Hz), length (ms)
-    // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", nothing
-    // after "Storno".
-    std::function<std::optional<int>()> RunLoginDialog;
-    // An entry in the audit trail of logins (action as AuditAction names it, object, details).
-    std::function<void(const QString&, const QString&, const QString&)> Audit;
-};
-
-// The application object: owns the state, the clock, the dialogs, the main window and the PINs;
-// runs the start-up sequence and the shell's own commands.
-class Application {
+// The application object: owns the state, the clock, the dialogs, the main window and the PINs,
+// builds the shell's widgets and wires them to the start-up sequence, the login and the shell's
+// own commands, whose screens it is.
+class Application final : private StartUpView, private LoginView {
 public:
     struct Options {
         QString programFolder;
@@ -68,7 +47,7 @@ public:
     };
 
     explicit Application(Options options);
-    ~Application();
+    ~Application() override;
 
     // Start-up, from the repeated measurement's settings to the instrument connection.
     void StartUp();
@@ -86,7 +65,7 @@ public:
     void EndProgram();
     Splash* splash() const { return splash_.get(); }
     // Names of the start-up steps in the order they ran (for the start-up's own checks).
-    const std::vector<QString>& trace() const { return trace_; }
+    const std::vector<QString>& trace() const;
 
     // Shell commands of the dispatcher.
     void ShowKitMeasurement();     // Command::KitMeasurement
@@ -96,12 +75,20 @@ public:
     void ShowResults();            // Command::Results
 
 private:
-    void step(const QString& name, const std::function<void()>& hook);
-    void onSplashTimer();
-    void showInstrumentWarning();
-    void readTables();
     void registerShellCommands();
     [[noreturn]] void EndProgramNow();
+
+    // StartUpView
+    void ShowSplash() override;
+    void CloseSplash() override;
+    void ShowMainWindow() override;
+    void ShowUserName(const QString& name) override;
+    void ShowMcaSwitchCaption(const QString& caption) override;
+    void ShowKitRegisterPanel() override;
+    // LoginView
+    void ShowLoginOpen() override;
+    void ShowLoginClosed() override;
+    std::optional<int> RunLoginDialog() override;
 
     AppState state_;
     std::unique_ptr<Clock> clock_;
@@ -115,9 +102,6 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<Splash> splash_;
     ShellHooks hooks_;
-    std::vector<QString> trace_;
-    bool readyForWarning_ = false; // start-up waits for the warning (step 27)
-    bool warningDue_ = false;      // the splash's timer fired before that
-    bool warningShown_ = false;
-    bool loginOpen_ = false;
+    std::unique_ptr<StartUpSequence> startUp_;
+    std::unique_ptr<LoginFlow> login_;
 };
