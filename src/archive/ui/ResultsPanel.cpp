@@ -8,7 +8,7 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
-#include "measurement/ui/FormFrame.h"
+#include "ui/FormFrame.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
 
