@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "methods/MethodCatalogue.h"
 #include "ui/Beep.h"
+#include "ui/Grid.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
 
@@ -70,23 +71,9 @@ void KitRegisterPanel::Build() {
     grid_->setObjectName(QStringLiteral("Grid"));
     grid_->setModel(&register_->grid());
     grid_->setGeometry(TwipsRect(120, 120, 8520, 7300));
-    grid_->setFont(Screen::UiFont(11));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    grid_->setTabKeyNavigation(false);
-    grid_->setWordWrap(false);
-    grid_->verticalHeader()->hide();
-    // Fixed row heights: sizing rows to their contents makes a long register slow to show.
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->verticalHeader()->setDefaultSectionSize(RowHeightPx);
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setSectionsClickable(false);
-    grid_->horizontalHeader()->setHighlightSections(false);
-    grid_->setStyleSheet(
-        QStringLiteral("QTableView { background: rgb(192,255,192); gridline-color: rgb(0,96,0); "
-                       "selection-background-color: rgb(255,190,110); selection-color: black; }"
-                       "QHeaderView::section { background: rgb(0,128,0); color: white; "
-                       "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
+    // The cells copied to the clipboard are a contiguous block; the current row is orange.
+    Grid::SetUp(grid_, Grid::Look{11, RowHeightPx, QAbstractItemView::ContiguousSelection, false,
+                                  KitGridModel::CurrentRowColour, Qt::black});
     grid_->installEventFilter(this);
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         register_->GridCellEntered(index.row() + 1, index.column());
@@ -248,12 +235,7 @@ void KitRegisterPanel::Refresh() {
     }
 
     KitGridModel& model = register_->grid();
-    for (int c = 0; c < model.gridColumns(); ++c) {
-        const int width = KitGridModel::ColumnWidthTwips(c);
-        grid_->setColumnHidden(c, width == 0);
-        if (width > 0)
-            grid_->setColumnWidth(c, Twips(width));
-    }
+    Grid::SetColumnWidths(grid_, model.gridColumns(), &KitGridModel::ColumnWidthTwips);
     const QModelIndex current = model.index(r.currentRow() - 1, r.currentColumn());
     if (current.isValid() && current != grid_->currentIndex())
         grid_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
