@@ -19,6 +19,7 @@
 
 #include "FakeDialogs.h"
 #include "MeasurementFakes.h"
+#include "Reference.h"
 #include "SimulatorProcess.h"
 #include "StoredRows.h"
 #include "TestServices.h"
@@ -121,8 +122,8 @@ TEST(StoredRowsReference, DemonstrationRun) {
     for (const Kit& kit : kits)
         Measure(state, screens, sequence, kit);
 
-    StoredRows::ExpectReference(StoredRows::Dump(data2) + Shown(screens),
-                                QStringLiteral("stored_rows_demo.txt"));
+    Reference::Expect((StoredRows::Dump(data2) + Shown(screens)).toUtf8(),
+                      QStringLiteral("stored_rows_demo.txt"));
 }
 
 // mca-sim with no source on the detector and a fixed seed; the source is put on with the
@@ -216,8 +217,8 @@ TEST(StoredRowsReference, InstrumentRunAgainstTheSimulator) {
     }
     EXPECT_TRUE(worker.messages.isEmpty()) << worker.messages.join(u'\n').toStdString();
 
-    StoredRows::ExpectReference(StoredRows::Dump(data2, true) + Shown(screens),
-                                QStringLiteral("stored_rows_simulator.txt"));
+    Reference::Expect((StoredRows::Dump(data2, true) + Shown(screens)).toUtf8(),
+                      QStringLiteral("stored_rows_simulator.txt"));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "instrument/DemoInstrument.h"
 #include "instrument/McaLink.h"
 
-#include "StoredRows.h"
+#include "Reference.h"
 
 #include <QDataStream>
 
@@ -53,9 +53,7 @@ TEST(RepeatReference, DemonstrationSeriesLog) {
 
     QFile log(dir.filePath(QStringLiteral("TEMP.CSV")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    StoredRows::ExpectReference(
-        TextFile::Decode(log.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-        QStringLiteral("repeat_temp_demo.txt"));
+    Reference::Expect(log.readAll(), QStringLiteral("repeat_temp_demo.CSV"));
 }
 
 } // namespace

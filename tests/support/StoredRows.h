@@ -3,7 +3,6 @@
 #include "records/Database.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,7 +12,8 @@
 #include <gtest/gtest.h>
 
 // The rows a run left in a results file, as text, to be compared whole with a reference file in
-// tests/data: a change of the program that is meant to keep what it stores must keep this text.
+// tests/data (Reference::Expect): a change of the program that is meant to keep what it stores
+// must keep this text.
 namespace StoredRows {
 
 // The audit trail's times and hashes depend on the machine's time zone; they are left out.
@@ -65,28 +65,6 @@ inline QString Dump(const Database& db, bool maskTimes = false) {
         }
     }
     return lines.join(u'\n') + u'\n';
-}
-
-// Compares the text with the reference file tests/data/<name>. To make the reference anew, run the
-// test with TAVORIN_UPDATE_REFERENCE=1 in the environment and read the difference before
-// committing it.
-inline void ExpectReference(const QString& text, const QString& name) {
-    const QString path = QStringLiteral(TAVORIN_TEST_DATA "/") + name;
-    if (qEnvironmentVariableIntValue("TAVORIN_UPDATE_REFERENCE") == 1) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        out.write(text.toUtf8());
-        return;
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-    const QStringList expected = QString::fromUtf8(in.readAll()).split(u'\n');
-    const QStringList actual = text.split(u'\n');
-    for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i) {
-        const QString e = i < expected.size() ? expected[i] : QStringLiteral("<none>");
-        const QString a = i < actual.size() ? actual[i] : QStringLiteral("<none>");
-        ASSERT_EQ(a.toStdString(), e.toStdString()) << name.toStdString() << " line " << i + 1;
-    }
 }
 
 } // namespace StoredRows
