@@ -23,7 +23,7 @@ struct UserRecord {
     QString Rights; // exactly 4 characters
 };
 
-// Users, rights, prompts and the shell's switches.
+// The users with their rights, the one logged in, the nuclide table and the database files.
 struct ShellState {
     static constexpr int MaxUsers = 10;
     static constexpr int MaxNuclides = 100;

@@ -70,7 +70,7 @@ private:
 
 MeasurementSequence::MeasurementSequence(Services& services, McaCommands& mca,
                                          MeasurementScreens& screens, ResultStorage& store)
-    : services_(services), mca_(mca), screens_(screens), store_(store), cycle_(services, mca) {}
+    : services_(services), screens_(screens), store_(store), cycle_(services, mca) {}
 
 MeasurementSequence::~MeasurementSequence() = default;
 
@@ -201,8 +201,8 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
         inst.ShownSpectrum = m.BackgroundSpectrum;
         screens_.DrawMeasurementPlot(PlotMath::FrameFor(inst.ShownSpectrum, state, KitWindow()));
     }
-    m.BackgroundRate =
-        PurityComputation::BackgroundRate(countRates, completed, mca_.BackgroundDivisor());
+    m.BackgroundRate = PurityComputation::BackgroundRate(countRates, completed,
+                                                         cycle_.instrument().BackgroundDivisor());
     backgroundOfCounts_ = m.BackgroundRate;
     screens_.SetPanelLabel(BackgroundLabel,
                            QStringLiteral("N  [s    ] = ") +
@@ -360,7 +360,7 @@ StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind 
     kept.number = number;
     kept.used = count.measured.has_value();
     kept.completed = count.end == CountEnd::Completed;
-    kept.demo = mca_.SimulatedSpectra();
+    kept.demo = cycle_.instrument().SimulatedSpectra();
     if (count.reading) {
         const CountReading& reading = *count.reading;
         kept.realTime = reading.RealTime;

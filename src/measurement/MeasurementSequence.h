@@ -81,7 +81,6 @@ private:
     StoredCount Kept(const PartCount& count, StoredCount::Kind kind, int number) const;
 
     Services& services_;
-    McaCommands& mca_;
     MeasurementScreens& screens_;
     ResultStorage& store_;
     AcquisitionCycle cycle_;
