@@ -10,7 +10,7 @@
 #include "core/Dialogs.h"
 #include "core/RealClock.h"
 #include "core/Services.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "printing/PdfFile.h"
 #include "printing/PdfPagePainter.h"
 #include "records/Database.h"

@@ -21,7 +21,7 @@ QString fullSpectrumReply() {
 
 void ParseSpectrumReply(benchmark::State& bench) {
     const QString reply = fullSpectrumReply();
-    InstrumentState state;
+    McaProtocol::SpectrumRead state;
     for (auto _ : bench) {
         McaProtocol::ParseSpectrum(reply, QStringLiteral("01"), state);
         benchmark::DoNotOptimize(state.RxSpectrum.data());

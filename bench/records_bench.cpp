@@ -35,7 +35,7 @@ public:
     void SetKeyboardVisible(bool) override {}
     void HideMeasurementPanels() override {}
     void ShowRegisterPanel() override {}
-    void OpenMeasurementPanel() override {}
+    void OpenMeasurementPanel(const KitRecord&) override {}
     void Beep(int, int) override {}
 };
 

@@ -43,7 +43,7 @@ AppState StateFor(const std::vector<int32_t>& s) {
 
 void ParseSpectrumReply(benchmark::State& bench) {
     const QString reply = FullReply(BusySpectrum());
-    InstrumentState instrument;
+    McaProtocol::SpectrumRead instrument;
     for (auto _ : bench)
         benchmark::DoNotOptimize(
             McaProtocol::ParseSpectrum(reply, QStringLiteral("01"), instrument));

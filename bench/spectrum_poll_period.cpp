@@ -29,21 +29,26 @@ namespace {
 
 constexpr double BytesPerSecond = 11520.0;
 
-// RealSerialPort, noting the time of every write and of every read that ends a reply.
+// RealSerialPort, noting the time of every write and of every read that ends a reply, and the
+// bytes of the reply read last.
 class TimingPort final : public SerialPort {
 public:
-    TimingPort(std::unique_ptr<SerialPort> port, Clock& clock, double& lineSeconds)
-        : port_(std::move(port)), clock_(clock), lineSeconds_(lineSeconds) {}
+    TimingPort(std::unique_ptr<SerialPort> port, Clock& clock, double& lineSeconds,
+               qsizetype& replyBytes)
+        : port_(std::move(port)), clock_(clock), lineSeconds_(lineSeconds),
+          replyBytes_(replyBytes) {}
     bool open(int n, const QString& settings) override { return port_->open(n, settings); }
     void close() override { port_->close(); }
     bool isOpen() const override { return port_->isOpen(); }
     bool write(const QByteArray& bytes) override {
         writtenAt_ = clock_.elapsedSeconds();
+        replyBytes_ = 0;
         return port_->write(bytes);
     }
     qint64 bytesWaiting() override { return port_->bytesWaiting(); }
     QByteArray readAll() override {
         QByteArray bytes = port_->readAll();
+        replyBytes_ += bytes.size();
         if (bytes.endsWith('\r'))
             lineSeconds_ += clock_.elapsedSeconds() - writtenAt_;
         return bytes;
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<SerialPort> port_;
     Clock& clock_;
     double& lineSeconds_;
+    qsizetype& replyBytes_;
     double writtenAt_ = 0;
 };
 
@@ -80,8 +86,8 @@ public:
 // The service panel's part of a poll: the real drawing at graf1's size, timed.
 class TimingView final : public AcquisitionView {
 public:
-    TimingView(AppState& state, Clock& clock, double& lineSeconds)
-        : state_(state), clock_(clock), lineSeconds_(lineSeconds) {}
+    TimingView(AppState& state, Clock& clock, double& lineSeconds, const qsizetype& replyBytes)
+        : state_(state), clock_(clock), lineSeconds_(lineSeconds), replyBytes_(replyBytes) {}
 
     struct Poll {
         double at;
@@ -95,9 +101,8 @@ public:
         const double start = clock_.elapsedSeconds();
         plot_.Draw(state_.plot, state_.instrument.ShownSpectrum, frame, state_.plot.LogScale);
         const double end = clock_.elapsedSeconds();
-        // "#01GS" CR, "!01GS;xxxx" CR, "#01GXT;0" CR and the spectrum reply (RxBuffer).
-        polls.push_back(
-            {start, end - start, 6 + 11 + 9 + state_.instrument.RxBuffer.size(), lineSeconds_});
+        // "#01GS" CR, "!01GS;xxxx" CR, "#01GXT;0" CR and the spectrum reply.
+        polls.push_back({start, end - start, 6 + 11 + 9 + replyBytes_, lineSeconds_});
         lineSeconds_ = 0;
     }
     void ShowCountLabels(const QString&, const QString&) override {}
@@ -107,6 +112,7 @@ private:
     AppState& state_;
     Clock& clock_;
     double& lineSeconds_;
+    const qsizetype& replyBytes_;
     SpectrumPlot plot_{SpectrumPlot::Kind::Service, QSize(628, 232)};
 };
 
@@ -145,16 +151,18 @@ int main(int argc, char** argv) {
     state.instrument.ShownSpectrum.assign(1025, 0);
 
     double lineSeconds = 0;
+    qsizetype replyBytes = 0;
     const SerialPortFactory realPort = RealSerialPort::Factory(folder.path());
-    McaLink link(services,
-                 [&] { return std::make_unique<TimingPort>(realPort(), clock, lineSeconds); });
+    McaLink link(services, [&] {
+        return std::make_unique<TimingPort>(realPort(), clock, lineSeconds, replyBytes);
+    });
     link.OpenPort(1, McaLink::LineSettings);
     if (!link.SendMcaCommand(QStringLiteral("GA"))) {
         std::fprintf(stderr, "mca-sim on %s did not answer GA\n", qPrintable(pty));
         return 1;
     }
     lineSeconds = 0;
-    TimingView view(state, clock, lineSeconds);
+    TimingView view(state, clock, lineSeconds, replyBytes);
     ServiceCountTarget control(state, view);
     AcquisitionCycle cycle(services, link);
     cycle.RunAcquisition(control);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString address = McaProtocol::ParseAddress(reply);
     FUZZ_CHECK(address.size() == 2);
-    InstrumentState state;
+    McaProtocol::SpectrumRead state;
     state.RxSpectrum.fill(-1);
     if (McaProtocol::ParseSpectrum(reply, address, state)) {
         FUZZ_CHECK(std::isfinite(state.RealTime) && std::isfinite(state.LiveTime));

@@ -5,13 +5,15 @@
 #include "archive/ui/ResultsPanel.h"
 #include "archivesync/ArchiveSync.h"
 #include "core/Dialogs.h"
+#include "core/ProgramName.h"
 #include "export/ui/ResultsExportButton.h"
 #include "help/ui/ManualWindow.h"
+#include "instrument/DemoInstrument.h"
 #include "instrument/McaConfig.h"
 #include "instrument/McaLink.h"
 #include "instrument/RealSerialPort.h"
-#include "measurement/MethodCatalogue.h"
 #include "measurement/ui/MeasurementModule.h"
+#include "methods/MethodCatalogue.h"
 #include "records/AuditTrail.h"
 #include "records/DatabaseFiles.h"
 #include "records/ui/KitRegisterPanel.h"
@@ -28,17 +30,27 @@
 #include <QFrame>
 #include <QPushButton>
 
-Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(app) {
+Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrument instrument)
+    : app_(app) {
     Services& services = app.services();
     MainWindow& window = app.mainWindow();
     ShellHooks& hooks = app.hooks();
 
-    link_ = std::make_unique<McaLink>(services, std::move(portFactory));
+    // The one place that chooses what the link talks to: the MCA on the serial ports, or the
+    // demonstration instrument.
+    services.state.shell.Program = ProgramName(instrument == Instrument::Demonstration);
+    if (instrument == Instrument::Demonstration)
+        link_ = std::make_unique<McaLink>(services, std::move(portFactory),
+                                          std::make_unique<DemoInstrument>(services.programFolder));
+    else
+        link_ = std::make_unique<McaLink>(services, std::move(portFactory));
     kits_ = new KitRegisterPanel(window, services, data1_);
     service_ = std::make_unique<ServicePanel>(window, services, *link_);
     kits_->setBeep(hooks.Beep);
     // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
     measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
+    // The register's "Start" hands its chosen kit to the measurement panel.
+    kits_->setKitHandOver([this](const KitRecord& kit) { measurement_->TakeKit(kit); });
 
     // The results archive: the list shows stored results in the result windows and offers the
     // kit names of the register's grid in its selection dialog.
@@ -125,12 +137,15 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory) : app_(a
     // "Ukončení práce s programem": Form2 and the exit sequence.
     ExitSequence::Instrument mca;
     mca.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
+    mca.HasSerialPorts = [this] { return link_->HasSerialPorts(); };
     mca.IsPortOpen = [this] { return link_->IsPortOpen(); };
     mca.ClosePort = [this] { link_->ClosePort(); };
     mca.OpenPort = [this](int16_t port, const QString& settings) {
         return link_->OpenPort(port, settings);
     };
-    mca.SendMcaCommand = [this](const QString& command) { return link_->SendMcaCommand(command); };
+    mca.SendMcaCommand = [this](const QString& command) {
+        return link_->SendMcaCommand(command).answered;
+    };
     exit_ = std::make_unique<ExitSequence>(services, std::move(mca), app.systemPower(),
                                            ExitSequence::Seams{beep, [&app] { app.EndProgram(); }});
     window.setCommand(Command::Exit, [this, &window] { ExitDialog::Exec(&window, *exit_); });
@@ -177,12 +192,12 @@ void Subsystems::StartArchive(Services& services) {
 }
 
 std::function<std::unique_ptr<WiredSubsystems>(Application&)>
-Subsystems::Wiring(SerialPortFactory portFactory) {
-    return [portFactory = std::move(portFactory)](Application& app) mutable {
+Subsystems::Wiring(Instrument instrument, SerialPortFactory portFactory) {
+    return [instrument, portFactory = std::move(portFactory)](Application& app) mutable {
         SerialPortFactory ports = portFactory
                                       ? std::move(portFactory)
                                       : RealSerialPort::Factory(app.services().programFolder);
         return std::unique_ptr<WiredSubsystems>(
-            std::make_unique<Subsystems>(app, std::move(ports)));
+            std::make_unique<Subsystems>(app, std::move(ports), instrument));
     };
 }

@@ -21,17 +21,21 @@ class ServicePanel;
 // The composition root: the subsystems of the running program, wired into the shell's start-up
 // steps, its commands and the main window's panels: the instrument link, the two databases, the
 // kit register, the service screen, the kit measurement, the results archive, the on-screen
-// keyboard, the exit and the repeated measurement. Both programs build the same set; only
-// DemoMode differs.
+// keyboard, the exit and the repeated measurement. Both programs build the same set; they differ
+// only in the instrument the link talks to, chosen here once.
 class Subsystems final : public WiredSubsystems {
 public:
-    Subsystems(Application& app, SerialPortFactory portFactory);
+    // The MCA on the serial ports (the instrument build, Tavorin_2k), or the demonstration
+    // instrument that replays test.spk (DemoMode 1: Tavorin_2k_DEMO).
+    enum class Instrument { Mca, Demonstration };
+
+    Subsystems(Application& app, SerialPortFactory portFactory, Instrument instrument);
     ~Subsystems() override;
 
     // For Application::Options::wireSubsystems; without a factory, the real serial ports of the
     // port map in the program folder.
     static std::function<std::unique_ptr<WiredSubsystems>(Application&)>
-    Wiring(SerialPortFactory portFactory = {});
+    Wiring(Instrument instrument, SerialPortFactory portFactory = {});
 
     McaLink& link() { return *link_; }
     Database& kitDatabase() { return data1_; }

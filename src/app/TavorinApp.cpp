@@ -40,9 +40,9 @@ int Run(int demoMode) {
     if (auto* application = QCoreApplication::instance())
         QtTranslation::InstallCzech(*application);
     Application::Options options;
-    options.demoMode = demoMode;
     options.programFolder = folder;
-    options.wireSubsystems = Subsystems::Wiring();
+    options.wireSubsystems = Subsystems::Wiring(demoMode ? Subsystems::Instrument::Demonstration
+                                                         : Subsystems::Instrument::Mca);
     Application app(std::move(options));
     app.StartUp();
     return QApplication::exec();

@@ -170,7 +170,6 @@ void ResultsList::Delete() {
             QStringLiteral("Metoda : ") +
             (method >= 0 && method < names.size() ? names[method] : QString()),
         QStringLiteral("Ano"), QStringLiteral("Ne"));
-    services_.state.shell.PromptResult = 0;
     if (services_.dialogs.Prompt(prompt) != 1)
         return;
 

@@ -1,11 +1,12 @@
 #include "archive/ResultsReport.h"
 
-#include "archive/ReportValues.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "measurement/PurityComputation.h"
+#include "methods/MethodCatalogue.h"
 #include "printing/ReportPainter.h"
 
 namespace ResultsReport {
@@ -33,6 +34,9 @@ enum Column {
 
 const QColor Red(255, 0, 0);
 const QColor Black(0, 0, 0);
+
+// What a share that cannot be computed (a sum of zero) prints as, in red: "-1111,00%".
+constexpr float UnknownShare = -1111.0f;
 
 struct Header {
     const char16_t* text;
@@ -140,70 +144,76 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
 
     const float cistota = number(ColCistota);
     const float necistota = number(ColNecistota);
-    const ReportValues v = ComputeReportValues(method, S1, S2, S3, H1, H2, H3);
+    using PurityComputation::Quantity;
+    const PurityComputation::Evaluation e =
+        PurityComputation::Evaluate(method, MethodCatalogue::Rates{S1, S2, S3, H1, H2, H3}, cistota,
+                                    necistota, PurityComputation::Occasion::Stored);
     const QString min =
         QStringLiteral("min ") + NumberText::Format(cistota, QStringLiteral("#0.0")) + u'%';
     const QString max =
         QStringLiteral("max ") + NumberText::Format(necistota, QStringLiteral("#0.0")) + u'%';
-    // A row the result window cannot judge never prints as a pass: -1111 (methods 1-9) or
-    // "?" (methods 10-13) in red.
-    const bool unjudged = !v.judged;
-    auto share = [&v](int i, float value) {
-        return v.shareKnown[size_t(i)] ? Fixed2(value) : QStringLiteral("?");
+    // A row the result window cannot judge never prints as a pass: its shares as -1111 or "?",
+    // its result in red.
+    const bool unjudged = e.verdict == PurityComputation::Verdict::CannotEvaluate;
+    const bool failed = e.verdict != PurityComputation::Verdict::Pass;
+    auto percent = [](const Quantity& q) {
+        return q.known ? q.text + u'%' : Percent(UnknownShare);
     };
-    auto rcp = [&v] {
-        return v.judged ? QStringLiteral("RCP = ") + Fixed2(v.RCP) + QStringLiteral(" [%]")
-                        : QStringLiteral("RCP = ?");
+    auto outside = [unjudged](const Quantity& q) { return unjudged || !q.withinLimit; };
+    auto secondary = [&e](size_t i) {
+        return i < e.secondary.size() ? e.secondary[i] : Quantity{};
     };
+    auto share = [&secondary](const char* name, size_t i) {
+        const Quantity q = secondary(i);
+        return QLatin1String(name) + (q.known ? q.text : QStringLiteral("?"));
+    };
+    const QString rcp = e.deciding.known
+                            ? QStringLiteral("RCP = ") + e.deciding.text + QStringLiteral(" [%]")
+                            : QStringLiteral("RCP = ?");
 
-    switch (method) {
-    case 1:
-    case 4:
-    case 6:
-    case 8:
-    case 9:
+    using MethodCatalogue::ReportLayout;
+    switch (MethodCatalogue::MethodReportLayout(method)) {
+    case ReportLayout::Purity:
         page.text(180, y0 + 2, QStringLiteral("Rad. čistota : "));
-        page.marked(205, y0 + 2, Percent(v.a), unjudged || cistota > v.a);
+        page.marked(205, y0 + 2, percent(e.deciding), failed);
         page.text(225, y0 + 2, min);
         break;
-    case 2:
+    case ReportLayout::Impurity:
         page.text(180, y0 + 2, QStringLiteral("Rad. nečistota : "));
-        page.marked(205, y0 + 2, Percent(v.a), unjudged || v.a > necistota);
+        page.marked(205, y0 + 2, percent(e.deciding), failed);
         page.text(225, y0 + 2, max);
         break;
-    case 3:
-    case 5:
+    case ReportLayout::PurityAndPertechnetate:
         page.text(180, y0, QStringLiteral("Rad. čistota : "));
-        page.marked(205, y0, Percent(v.a), unjudged || cistota > v.a);
+        page.marked(205, y0, percent(e.deciding), outside(e.deciding));
         page.text(180, y0 + 4.5, QStringLiteral("Technecistan : "));
-        page.marked(205, y0 + 4.5, Percent(v.b), unjudged || v.b > necistota);
+        page.marked(205, y0 + 4.5, percent(secondary(0)), outside(secondary(0)));
         page.text(225, y0, min);
         page.text(225, y0 + 4.5, max);
         break;
-    case 7:
+    case ReportLayout::LabellingEfficiency:
         page.text(180, y0 + 2, QStringLiteral("Účin. značení :"));
-        page.marked(205, y0 + 2, Percent(v.a), unjudged || cistota > v.a);
+        page.marked(205, y0 + 2, percent(e.deciding), failed);
         page.text(225, y0 + 2, min);
         break;
-    case 10:
-        page.text(170, y0, QStringLiteral("a = ") + share(0, v.a));
-        page.text(187, y0, QStringLiteral("b = ") + share(1, v.b));
-        page.text(205, y0, QStringLiteral("c = ") + share(2, v.c));
-        page.marked(185, y0 + 4.5, rcp(), unjudged || cistota > v.RCP);
+    case ReportLayout::SharesAbcAndRcp:
+        page.text(170, y0, share("a = ", 0));
+        page.text(187, y0, share("b = ", 1));
+        page.text(205, y0, share("c = ", 2));
+        page.marked(185, y0 + 4.5, rcp, failed);
         page.text(225, y0 + 2, min);
         break;
-    case 11:
-        page.marked(185, y0 + 2, rcp(), unjudged || cistota > v.RCP);
+    case ReportLayout::Rcp:
+        page.marked(185, y0 + 2, rcp, failed);
         page.text(225, y0 + 2, min);
         break;
-    case 12:
-    case 13:
-        page.text(170, y0, QStringLiteral("a = ") + share(0, v.a));
-        page.text(205, y0, QStringLiteral("c = ") + share(2, v.c));
-        page.marked(185, y0 + 4.5, rcp(), unjudged || cistota > v.RCP);
+    case ReportLayout::SharesAcAndRcp:
+        page.text(170, y0, share("a = ", 0));
+        page.text(205, y0, share("c = ", 1));
+        page.marked(185, y0 + 4.5, rcp, failed);
         page.text(225, y0 + 2, min);
         break;
-    default:
+    case ReportLayout::None:
         break;
     }
     page.cell(247, y0 + 2, cell(ColUzivatel), 284);

@@ -23,20 +23,21 @@ struct UserRecord {
     QString Rights; // exactly 4 characters
 };
 
-// Users, rights, prompts and the shell's switches.
+// The users with their rights, the one logged in, the nuclide table and the database files.
 struct ShellState {
     static constexpr int MaxUsers = 10;
     static constexpr int MaxNuclides = 100;
 
-    int16_t DemoMode = 0;
     std::vector<UserRecord> Users; // Users(1..UserCount) is Users[0..UserCount-1]
     int16_t UserCount() const { return int16_t(Users.size()); }
     int16_t CurrentUserIndex = 0;
     QString CurrentUserName = QStringLiteral("Neznamy");
     std::vector<NuclideRecord> Nuclides; // Nuclides(p + 1) is Nuclides[p]
-    uint8_t PromptResult = 0;
     QString KitDbPath;
     QString ResultsDbPath;
+    // The running program's name and version as the files that leave it record them; set where
+    // the program chooses its instrument.
+    QString Program;
 };
 
 // MCA.CFG: per-MCA values are indexed 1..2 (index 0 unused).
@@ -59,31 +60,17 @@ struct McaSettings {
     int16_t ActiveMca = 1;
 };
 
-// The instrument link and the spectra. Spectra are indexed by channel 1..1024 (index 0 unused).
+// The MCA's state as the program keeps it for the whole run, and the spectrum the plots show.
+// Spectra are indexed by channel 1..1024 (index 0 unused). What a command reads comes back from
+// the link as its reply; nothing of a reply is kept here.
 struct InstrumentState {
     static constexpr int Channels = 1024;
     using Spectrum = std::array<int32_t, Channels + 1>;
 
     int16_t McaState = 0; // 0 idle, 1 counting, 2 stop requested
     int16_t McaConnected = 0;
-    QString CommandFrame;
-    QString RxBuffer;
-    QString ReplyText;
-    QString McaAddress; // unset (empty) until the first reply to "GA"
-    QString LastCommandText;
-    QString CalibStatus = QStringLiteral("?");
-    QString CalibResult = QStringLiteral("?");
-    QString CalibPeakText = QStringLiteral("?");
-    QString CalibGainChangeText;
-    int32_t TotalCounts = 0;
-    float RealTime = 0;
-    float LiveTime = 0;
-    float FinalLiveTime = 0;
-    Spectrum RxSpectrum{};
-    Spectrum FinalSpectrum{};
     std::vector<int32_t> ShownSpectrum; // 0..ChannelCount
     int16_t ChannelCount = Channels;
-    int32_t PeakWindowCounts = 0;
     bool CountRunning = false; // a count cycle owns the MCA; no second one may start
     QDateTime CountStarted;    // when the MCA last accepted "CST"; invalid before the first count
 };

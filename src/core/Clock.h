@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -40,6 +41,11 @@ public:
     // never letEventsRun, which would spin.
     virtual void waitForEvents(double deadline) = 0;
     static constexpr double NoDeadline = std::numeric_limits<double>::infinity();
+    // Lets events run until done() holds (a dialog answered, a timer fired); never spins.
+    void waitUntil(const std::function<bool()>& done) {
+        while (!done())
+            waitForEvents(NoDeadline);
+    }
     // Lets events run until the given number of seconds has passed; at least once.
     virtual void waitSeconds(double seconds) = 0;
     virtual std::unique_ptr<ClockTimer> createTimer(QObject* parent = nullptr) = 0;

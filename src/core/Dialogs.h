@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Clock.h"
+
 #include <QColor>
 #include <QString>
 
@@ -50,19 +52,28 @@ struct FileDialogSpec {
 };
 
 // Every prompt, message box and modal window that a sequence waits on goes through here, so that
-// tests script the answers. Answers land in ShellState::PromptResult, as the screens expect.
+// tests script the answers. Each returns its answer.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Form7, modal: returns when a button was pressed; PromptResult holds 1 or 2.
+    // Form7, modal: returns the button pressed, 1 or 2.
     virtual uint8_t Prompt(const PromptSpec& promptSpec) = 0;
-    // Form7, modeless: returns at once; the answer arrives in PromptResult later.
+    // Form7, modeless: returns at once; the window stays until its button is pressed.
     virtual void PromptModeless(const PromptSpec& promptSpec) = 0;
-    // True while a modeless prompt is on screen, not yet answered. A caller waiting for its "Ok"
-    // waits until PromptResult is 1 and this is false, so that another dialog's answer (a login,
-    // a question) cannot end the wait.
+    // True while a modeless prompt is on screen, not yet answered.
     virtual bool PromptShown() const { return false; }
+    // The button pressed in the modeless prompt shown last; 0 while it waits or when it was
+    // closed without an answer. A modeless prompt opened anew (not one refreshed while shown)
+    // starts unanswered.
+    virtual uint8_t ModelessAnswer() const { return 0; }
+    // The one place where a screen waits for a modeless prompt: lets events run until the prompt
+    // is no longer shown, so that the worker can use the rest of the program meanwhile and
+    // another dialog's answer (a login, a question) does not end the wait. Returns its answer.
+    uint8_t WaitForModelessAnswer(Clock& clock) {
+        clock.waitUntil([this] { return !PromptShown(); });
+        return ModelessAnswer();
+    }
     // Closes a modeless prompt without an answer (the counting window at the end of a count).
     virtual void DismissPrompt() {}
     // True when the first button of the modeless prompt shown last was pressed: the counting

@@ -1,8 +1,8 @@
 #include "core/ProgramName.h"
 
-QString ProgramName(int demoMode) {
+QString ProgramName(bool demonstration) {
     return QStringLiteral("%1 %2.%3.%4")
-        .arg(demoMode == 1 ? QStringLiteral("Tavorin_2k_DEMO") : QStringLiteral("Tavorin_2k"))
+        .arg(demonstration ? QStringLiteral("Tavorin_2k_DEMO") : QStringLiteral("Tavorin_2k"))
         .arg(TAVORIN_VERSION_MAJOR)
         .arg(TAVORIN_VERSION_MINOR)
         .arg(TAVORIN_VERSION_PATCH);

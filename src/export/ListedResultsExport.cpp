@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
-#include "core/ProgramName.h"
 #include "core/Services.h"
 #include "export/ResultsExport.h"
 #include "records/Database.h"
@@ -22,7 +21,7 @@ void ExportListed(Services& services, Database& data2, const ResultsQuery& liste
     }
     const QDateTime now = services.clock.now();
     const QString folder = services.path(ResultsExport::FolderName);
-    ResultsExport::JsonContext context{now, ProgramName(services.state.shell.DemoMode), listed};
+    ResultsExport::JsonContext context{now, services.state.shell.Program, listed};
     const ResultsExport::Written written = ResultsExport::WriteFiles(
         data2.handle(), listed, folder, ResultsExport::BaseName(now), context);
     if (!written.ok) {
@@ -32,7 +31,6 @@ void ExportListed(Services& services, Database& data2, const ResultsQuery& liste
         return;
     }
     const QString crLf = QStringLiteral("\r\n");
-    services.state.shell.PromptResult = 0;
     services.dialogs.Prompt(PromptSpec::Notice(
         QStringLiteral("Export výsledků"),
         QStringLiteral("Počet exportovaných výsledků : %1").arg(written.count) + crLf +

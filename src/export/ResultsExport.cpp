@@ -2,7 +2,7 @@
 
 #include "archive/ResultsGridModel.h"
 #include "core/AtomicFile.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/Database.h"
 
 #include <QDir>

@@ -119,9 +119,13 @@ void HardwareSettings::AppendLog(const QString& text) {
     view_.ShowLog(log_);
 }
 
+bool HardwareSettings::Send(const QString& command) {
+    lastExchange_ = link_.SendMcaCommand(command);
+    return lastExchange_.answered;
+}
+
 void HardwareSettings::AppendExchange() {
-    const InstrumentState& inst = services_.state.instrument;
-    AppendLog(CrLf + inst.CommandFrame + CrLf + inst.ReplyText);
+    AppendLog(CrLf + lastExchange_.frame + CrLf + lastExchange_.replyText);
 }
 
 void HardwareSettings::Open() {
@@ -142,7 +146,7 @@ void HardwareSettings::ChooseMca(int mca) {
         link_.ClosePort();
     services_.clock.waitSeconds(0.5);
     link_.OpenPort(int16_t(mca), McaLink::LineSettings);
-    if (link_.SendMcaCommand(QStringLiteral("GA"))) {
+    if (Send(QStringLiteral("GA"))) {
         services_.state.mca.ActiveMca = int16_t(mca);
         view_.ShowMcaSwitchCaption(McaLink::McaSwitchCaption(int16_t(mca)));
     } else {
@@ -208,7 +212,7 @@ void HardwareSettings::InputOptionClicked(int option) {
 
 void HardwareSettings::SendInputOption(int option) {
     const QString command = QStringLiteral("SN;R50R=%1").arg(option);
-    if (link_.SendMcaCommand(command))
+    if (Send(command))
         services_.state.mca.InputR50[Active()] = int16_t(option);
     else
         services_.status.ShowStatusMessage(
@@ -229,15 +233,15 @@ void HardwareSettings::ButtonClicked(int index) {
         view_.CloseWindow();
         return;
     case DemoOn:
-        if (!link_.SendMcaCommand(QStringLiteral("DEMO1")))
+        if (!Send(QStringLiteral("DEMO1")))
             return failed("DEMO1");
         break;
     case DemoOff:
-        if (!link_.SendMcaCommand(QStringLiteral("DEMO0")))
+        if (!Send(QStringLiteral("DEMO0")))
             return failed("DEMO0");
         break;
     case HwInfo:
-        if (!link_.SendMcaCommand(QStringLiteral("GN;HW")))
+        if (!Send(QStringLiteral("GN;HW")))
             return failed("GN;HV");
         AppendSettingsBlock();
         LoadSliders(false);
@@ -311,15 +315,15 @@ bool HardwareSettings::SendSettings() {
 
     StatusLine& status = services_.status;
     bool sent = false;
-    if (link_.SendMcaCommand(QStringLiteral("GA"))) {
+    if (Send(QStringLiteral("GA"))) {
         state.instrument.McaConnected = -1;
         view_.ShowConnected();
-        if (link_.SendMcaCommand(QStringLiteral("RES"))) {
-            if (!link_.SendMcaCommand(QStringLiteral("RINV1"))) {
+        if (Send(QStringLiteral("RES"))) {
+            if (!Send(QStringLiteral("RINV1"))) {
                 status.ShowStatusMessage(CommunicationWarning("RINV"), 1);
                 services_.clock.waitSeconds(1.1);
             }
-            sent = link_.SendMcaCommand(McaProtocol::CombinedSettingsCommand(mca));
+            sent = Send(McaProtocol::CombinedSettingsCommand(mca));
             if (!sent) {
                 status.ShowStatusMessage(CommunicationWarning("HV"), 1);
                 services_.clock.waitSeconds(1.1);

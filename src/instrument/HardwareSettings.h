@@ -2,6 +2,7 @@
 
 #include "core/AuditAction.h"
 #include "instrument/HardwareSettingsView.h"
+#include "instrument/McaCommands.h"
 
 #include <QString>
 
@@ -64,7 +65,9 @@ private:
     void SendInputOption(int option);
     bool SendSettings();
     void AppendSettingsBlock();
-    void AppendExchange();
+    // Sends a command through the link; true when it was answered. The log shows its exchange.
+    bool Send(const QString& command);
+    void AppendExchange(); // the frame and reply of the last command sent
     size_t Active() const;
 
     Services& services_;
@@ -75,4 +78,5 @@ private:
     std::array<int, 5> positions_{};
     std::array<double, 5> shown_{}; // the value each slider and its label show
     int inputOption_ = 0;           // "100 kOhm" at design time
+    McaReply lastExchange_;
 };

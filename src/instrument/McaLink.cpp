@@ -24,22 +24,21 @@ QString communicationWarning(const char* command) {
 } // namespace
 
 // One command on the line, from the write to the end of its reply wait. It lives on the stack of
-// the SendMcaCommand that wrote it; running_ points to it while it waits.
+// the SendMcaCommand that wrote it; running_ points to it while it waits. Its reply is its own:
+// a command held back behind it never sees it.
 struct McaLink::Exchange {
-    McaProtocol::ReplyKind reply = McaProtocol::ReplyKind::None;
+    McaProtocol::ReplyKind kind = McaProtocol::ReplyKind::None;
     double start = 0;
     bool done = false;
-    bool answered = false;
-    // The shared buffers as this exchange left them, to hand back to its caller when a
-    // held-back command has used them in the meantime.
-    QString frame;
-    QString rxBuffer;
-    QString replyText;
+    McaReply reply;
 };
 
 McaLink::McaLink(Services& services, SerialPortFactory portFactory)
-    : services_(services), portFactory_(std::move(portFactory)),
-      demo_(std::make_unique<DemoInstrument>(services.programFolder)) {}
+    : services_(services), portFactory_(std::move(portFactory)) {}
+
+McaLink::McaLink(Services& services, SerialPortFactory portFactory,
+                 std::unique_ptr<DemoInstrument> demo)
+    : services_(services), portFactory_(std::move(portFactory)), demo_(std::move(demo)) {}
 
 McaLink::~McaLink() = default;
 
@@ -64,13 +63,9 @@ void McaLink::finishRunningExchange() {
 }
 
 void McaLink::serviceExchange(Exchange& ex) {
-    InstrumentState& st = services_.state.instrument;
     auto finish = [&](bool answered) {
         ex.done = true;
-        ex.answered = answered;
-        ex.frame = st.CommandFrame;
-        ex.rxBuffer = st.RxBuffer;
-        ex.replyText = st.ReplyText;
+        ex.reply.answered = answered;
         if (running_ == &ex)
             running_ = nullptr;
     };
@@ -82,16 +77,14 @@ void McaLink::serviceExchange(Exchange& ex) {
         return;
     }
     if (p.bytesWaiting() > 0) {
-        st.RxBuffer = TextFile::Decode(p.readAll());
-        const bool complete = McaProtocol::AccumulateReply(st.RxBuffer, st.ReplyText);
-        if (complete) {
+        QString rxBuffer = TextFile::Decode(p.readAll());
+        if (McaProtocol::AccumulateReply(rxBuffer, ex.reply.replyText)) {
             finish(true);
-            parseReply(ex.reply, st.RxBuffer);
-            ex.rxBuffer = st.RxBuffer;
+            parseReply(ex.kind, rxBuffer, ex.reply);
             return;
         }
-        if (st.ReplyText.size() > MaxReplyChars) {
-            st.ReplyText.clear();
+        if (ex.reply.replyText.size() > MaxReplyChars) {
+            ex.reply.replyText.clear();
             finish(false);
             return;
         }
@@ -100,36 +93,38 @@ void McaLink::serviceExchange(Exchange& ex) {
         finish(false);
 }
 
-bool McaLink::SendMcaCommand(const QString& name) {
+McaReply McaLink::SendMcaCommand(const QString& name) {
     finishRunningExchange();
 
     AppState& state = services_.state;
     InstrumentState& st = state.instrument;
-    st.RxBuffer.clear();
-    const McaProtocol::Command command = McaProtocol::BuildCommand(name, state.mca, st.McaAddress);
-    st.CommandFrame = command.frame;
+    const McaProtocol::Command command = McaProtocol::BuildCommand(name, state.mca, mcaAddress_);
     if (!command.lastCommandText.isEmpty())
-        st.LastCommandText = command.lastCommandText;
+        lastCommandText_ = command.lastCommandText;
     if (command.stateBefore >= 0)
         st.McaState = command.stateBefore;
 
-    if (state.shell.DemoMode == 1)
-        return demo_->Answer(name, state);
+    Exchange ex;
+    ex.kind = command.reply;
+    ex.reply.lastCommandText = lastCommandText_;
+    ex.reply.frame = command.frame;
+    if (demo_) {
+        McaReply answer = demo_->Answer(name, state.mca.CountTime, st.McaState);
+        ex.reply.answered = answer.answered;
+        ex.reply.spectrum = std::move(answer.spectrum);
+        return ex.reply;
+    }
 
     SerialPort& p = port();
     if (!p.isOpen() && !OpenPort()) {
         reportPortFailure(p.errorString());
-        return false;
+        return ex.reply;
     }
-    if (!p.write(TextFile::Encode(st.CommandFrame))) {
+    if (!p.write(TextFile::Encode(command.frame))) {
         reportPortFailure(p.errorString());
-        return false;
+        return ex.reply;
     }
-    st.RxBuffer.clear();
-    st.ReplyText.clear();
 
-    Exchange ex;
-    ex.reply = command.reply;
     ex.start = services_.clock.elapsedSeconds();
     running_ = &ex;
     while (!ex.done) {
@@ -137,12 +132,23 @@ bool McaLink::SendMcaCommand(const QString& name) {
         if (running_ == &ex)
             serviceExchange(ex);
     }
-    // A command held back behind this one may have used the shared buffers since; the caller
-    // reads its own exchange from them (the hardware log shows frame and reply).
-    st.CommandFrame = ex.frame;
-    st.RxBuffer = ex.rxBuffer;
-    st.ReplyText = ex.replyText;
-    return ex.answered;
+    return ex.reply;
+}
+
+bool McaLink::SimulatedSpectra() const {
+    return demo_ != nullptr;
+}
+
+double McaLink::BackgroundDivisor() const {
+    return demo_ ? DemoInstrument::BackgroundDivisor : McaCommands::BackgroundDivisor();
+}
+
+int32_t McaLink::RepeatedCounts(int32_t counts, int measurementNumber) const {
+    return demo_ ? DemoInstrument::RepeatedCounts(counts, measurementNumber) : counts;
+}
+
+bool McaLink::HasSerialPorts() const {
+    return demo_ == nullptr;
 }
 
 void McaLink::reportPortFailure(const QString& description) {
@@ -150,7 +156,7 @@ void McaLink::reportPortFailure(const QString& description) {
     services_.clock.waitSeconds(1.2);
 }
 
-void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply) {
+void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply, McaReply& parsed) {
     using McaProtocol::ReplyKind;
     AppState& state = services_.state;
     InstrumentState& st = state.instrument;
@@ -158,11 +164,14 @@ void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply) {
     case ReplyKind::None:
         break;
     case ReplyKind::Address:
-        st.McaAddress = McaProtocol::ParseAddress(reply);
+        mcaAddress_ = McaProtocol::ParseAddress(reply);
         break;
-    case ReplyKind::Spectrum:
-        McaProtocol::ParseSpectrum(reply, st.McaAddress, st);
+    case ReplyKind::Spectrum: {
+        McaProtocol::SpectrumRead read;
+        if (McaProtocol::ParseSpectrum(reply, mcaAddress_, read))
+            parsed.spectrum = read;
         break;
+    }
     case ReplyKind::Start: {
         const McaProtocol::StartReply r = McaProtocol::ParseStartReply(reply);
         using Outcome = McaProtocol::StartReply::Outcome;
@@ -193,10 +202,7 @@ void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply) {
         break;
     case ReplyKind::CalibrationStatus:
         if (const auto s = McaProtocol::ParseCalibrationStatus(reply)) {
-            st.CalibStatus = s->status;
-            st.CalibResult = s->result;
-            st.CalibPeakText = s->peak;
-            st.CalibGainChangeText = s->gainChange;
+            parsed.calibrationStatus = *s;
             services_.dialogs.PromptModeless(PromptSpec::Notice(
                 QStringLiteral("Informace"),
                 QStringLiteral("Stav kalibrace\r\nStatus = ") + s->status +
@@ -272,7 +278,6 @@ void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
         if (setCaption)
             setCaption(McaSwitchCaption(active));
     }
-    state.shell.PromptResult = 0;
     PromptSpec warning =
         PromptSpec::Notice(QStringLiteral("Upozornění"),
                            QStringLiteral("\r\nJe navolena trasa MCA- ") + QString::number(active) +
@@ -280,8 +285,7 @@ void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
     warning.background = QColor(255, 192, 192);
     services_.dialogs.PromptModeless(warning);
     state.instrument.McaState = 0;
-    while (state.shell.PromptResult != 1 || services_.dialogs.PromptShown())
-        services_.clock.waitForEvents(Clock::NoDeadline);
+    services_.dialogs.WaitForModelessAnswer(services_.clock);
     ConnectMca();
 }
 

@@ -14,24 +14,31 @@ struct Services;
 class DemoInstrument;
 
 // The instrument link: the one way to talk to the MCA. Every exchange goes through
-// SendMcaCommand, one at a time; the state it reads and writes lives in AppState (McaSettings,
-// InstrumentState). In the demonstration build (DemoMode 1) the demonstration instrument answers
-// every command instead of the port.
+// SendMcaCommand, one at a time, and gives back its reply; it reads the settings (McaSettings)
+// and keeps whether the MCA counts (McaState) in AppState. A link built with the demonstration
+// instrument (the demonstration build) has it answer every command instead of the port.
 class McaLink final : public McaCommands {
 public:
     static inline const QString LineSettings = QStringLiteral("115200,n,8,1");
 
     McaLink(Services& services, SerialPortFactory portFactory);
+    // With the demonstration instrument, which then answers instead of the MCA on the port.
+    McaLink(Services& services, SerialPortFactory portFactory,
+            std::unique_ptr<DemoInstrument> demo);
     ~McaLink();
     McaLink(const McaLink&) = delete;
     McaLink& operator=(const McaLink&) = delete;
 
     // Sends a keyword of the command table ("GA", "CST", "GXT0", ...) or a literal command text,
-    // waits up to 3 s for the reply (letting events run) and parses it into the state.
-    // True when a complete reply arrived (always in the demonstration build).
+    // waits up to 3 s for the reply (letting events run) and returns it parsed. Answered when a
+    // complete reply arrived (always in the demonstration build, but for a failed spectrum).
     // A command issued while another one waits for its reply is held back until that exchange
     // has ended.
-    bool SendMcaCommand(const QString& name) override;
+    McaReply SendMcaCommand(const QString& name) override;
+    bool SimulatedSpectra() const override;
+    double BackgroundDivisor() const override;
+    int32_t RepeatedCounts(int32_t counts, int measurementNumber) const override;
+    bool HasSerialPorts() const override;
 
     // Reopens the port of ActiveMca and brings the MCA into the program's settings; failures go
     // to the status line.
@@ -52,6 +59,10 @@ public:
 
     // True while an exchange waits for its reply.
     bool ExchangeRunning() const;
+    // The MCA's address as its reply to "GA" gave it; empty before the first. Tests whose MCA is
+    // known to answer at an address set it without the exchange.
+    const QString& McaAddress() const { return mcaAddress_; }
+    void SetMcaAddress(const QString& address) { mcaAddress_ = address; }
 
 private:
     struct Exchange;
@@ -59,7 +70,7 @@ private:
     void finishRunningExchange();
     void serviceExchange(Exchange& exchange);
     void reportPortFailure(const QString& description);
-    void parseReply(McaProtocol::ReplyKind kind, const QString& reply);
+    void parseReply(McaProtocol::ReplyKind kind, const QString& reply, McaReply& parsed);
     SerialPort& port();
 
     Services& services_;
@@ -67,4 +78,6 @@ private:
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<DemoInstrument> demo_;
     Exchange* running_ = nullptr;
+    QString mcaAddress_; // unset (empty) until the first reply to "GA"
+    QString lastCommandText_;
 };

@@ -177,7 +177,7 @@ QString ParseAddress(const QString& reply) {
     return address;
 }
 
-bool ParseSpectrum(const QString& reply, const QString& address, InstrumentState& state) {
+bool ParseSpectrum(const QString& reply, const QString& address, SpectrumRead& read) {
     const QString marker = u'!' + address + QStringLiteral("GXT;");
     const qsizetype at = reply.indexOf(marker);
     if (at < 0)
@@ -195,13 +195,13 @@ bool ParseSpectrum(const QString& reply, const QString& address, InstrumentState
         const QStringView value(text + fieldStart, i - fieldStart);
         switch (field) {
         case 3:
-            state.TotalCounts = NumberText::RoundHalfEven(lineNumber(value));
+            read.TotalCounts = NumberText::RoundHalfEven(lineNumber(value));
             break;
         case 5:
-            state.RealTime = NumberText::ToSingle(lineNumber(value));
+            read.RealTime = NumberText::ToSingle(lineNumber(value));
             break;
         case 6:
-            state.LiveTime = NumberText::ToSingle(lineNumber(value) / 1000.0);
+            read.LiveTime = NumberText::ToSingle(lineNumber(value) / 1000.0);
             break;
         default:
             break;
@@ -217,7 +217,7 @@ bool ParseSpectrum(const QString& reply, const QString& address, InstrumentState
     for (; i < n && channel <= 1023; ++i) {
         if (text[i] != u'|')
             continue;
-        state.RxSpectrum[size_t(channel)] =
+        read.RxSpectrum[size_t(channel)] =
             channelValue(QStringView(text + valueStart, i - valueStart));
         ++channel;
         valueStart = i + 1;

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/AppState.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <optional>
-
-struct InstrumentState;
-struct McaSettings;
 
 // The MCA's text protocol as pure functions: frames out, replies in. Nothing here touches a
 // port, a clock or a dialog; McaLink puts them together.
@@ -39,10 +38,18 @@ QString HexToBits(const QString& text);
 // GA: the two address characters after "!GA" (blank-padded).
 QString ParseAddress(const QString& reply);
 
+// A spectrum as one reply carried it: its total, its times and channels 1..1024.
+struct SpectrumRead {
+    int32_t TotalCounts = 0;
+    float RealTime = 0;
+    float LiveTime = 0;
+    InstrumentState::Spectrum RxSpectrum{};
+};
+
 // GXT0/GXT1: TotalCounts, RealTime, LiveTime and RxSpectrum(1..1023) from a reply that holds
-// "!" + address + "GXT;". False (state unchanged) without that marker. Values past channel 1023
+// "!" + address + "GXT;". False (read unchanged) without that marker. Values past channel 1023
 // are ignored; a short reply leaves the remaining channels as they were.
-bool ParseSpectrum(const QString& reply, const QString& address, InstrumentState& state);
+bool ParseSpectrum(const QString& reply, const QString& address, SpectrumRead& read);
 
 struct StartReply {
     enum class Outcome { Started, Refused, Busy } outcome = Outcome::Started;

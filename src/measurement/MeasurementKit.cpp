@@ -1,6 +1,6 @@
 #include "measurement/MeasurementKit.h"
 
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 MeasurementKit MeasurementKit::From(const KitRecord& kit,
                                     const std::vector<NuclideRecord>& nuclides) {

@@ -5,6 +5,7 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "instrument/McaCommands.h"
 #include "measurement/MeasurementScreens.h"
 #include "measurement/PurityComputation.h"
 #include "measurement/ResultPresentation.h"
@@ -49,14 +50,14 @@ public:
 
     PlotMath::WindowChoice Window() const override { return sequence_.KitWindow(); }
     void PollingStarts() override {
-        sequence_.ShowCountProgress(number_, title_);
+        sequence_.ShowCountProgress(number_, title_, 0, 0);
         windowShown = true;
     }
     void ShowReading(const CountReading& reading, bool finalRead) override {
         sequence_.screens_.DrawMeasurementPlot(reading.frame);
         sequence_.ShowCountLabels(reading, finalRead);
         if (!finalRead && !StopRequested()) // "STOP" closed the window meanwhile
-            sequence_.ShowCountProgress(number_, title_);
+            sequence_.ShowCountProgress(number_, title_, reading.RealTime, reading.LiveTime);
     }
     bool StopRequested() override { return sequence_.screens_.StopRequested(); }
 
@@ -74,7 +75,7 @@ MeasurementSequence::MeasurementSequence(Services& services, McaCommands& mca,
 
 MeasurementSequence::~MeasurementSequence() = default;
 
-void MeasurementSequence::StartMeasurement() {
+void MeasurementSequence::StartMeasurement(const MeasurementKit& kit) {
     // The button is disabled during a count; a click that still arrives, or one while another
     // count owns the MCA, is ignored.
     if (running_ || !screens_.StartEnabled() || services_.state.instrument.CountRunning)
@@ -88,8 +89,7 @@ void MeasurementSequence::StartMeasurement() {
         screens_.ShowKitRegister();
         return;
     }
-    // The kit as the register's "Start" handed it over; the panel only shows it.
-    kit_ = MeasurementKit::From(services_.state.kits.SelectedKit, shell.Nuclides);
+    kit_ = kit;
     running_ = true;
     MeasurementGuard guard{screens_, running_};
     screens_.SetToolbarPanelEnabled(false);
@@ -105,7 +105,6 @@ bool MeasurementSequence::RunPass() {
     AppState& state = services_.state;
     MeasurementState& m = state.measurement;
     const int code = kit_.kit.Metoda;
-    state.shell.PromptResult = 0;
     m.BackgroundChoice = 0;
     m.SampleTimeChoice = 0;
     rates_ = Rates{};
@@ -167,7 +166,6 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     m.BackgroundSpectrum.assign(InstrumentState::Channels + 1, 0);
     const QString title = QStringLiteral("Informace o měření pozadí");
     state.mca.CountTime = state.mca.BackgroundTime;
-    inst.FinalLiveTime = 0;
     m.BackgroundRate = 0;
 
     std::vector<float> countRates;
@@ -177,18 +175,23 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
         last = Count(n, title);
         backgroundCounts_.push_back(Kept(last, StoredCount::Kind::Background, n));
         backgroundCounts_.back().completed = last.usable();
-        const size_t shown = std::min(inst.ShownSpectrum.size(), m.BackgroundSpectrum.size());
-        for (size_t i = 1; i < shown; ++i)
-            m.BackgroundSpectrum[i] += inst.ShownSpectrum[i];
+        // The series' spectrum: the sum of what each count read last.
+        if (last.reading) {
+            const std::vector<int32_t>& read = last.reading->spectrum;
+            const size_t channels = std::min(read.size(), m.BackgroundSpectrum.size());
+            for (size_t i = 1; i < channels; ++i)
+                m.BackgroundSpectrum[i] += read[i];
+        }
         if (last.measured) {
             if (const auto rate =
                     PurityComputation::CountRate(last.measured->counts, last.measured->liveTime))
                 countRates.push_back(*rate);
         }
-        const QString rateText = inst.LiveTime > 0
-                                     ? NumberText::Format(double(last.shownCounts) / inst.LiveTime,
-                                                          QStringLiteral("#0.00"))
-                                     : QStringLiteral("?");
+        const float liveTime = last.reading ? last.reading->LiveTime : 0.0f;
+        const QString rateText =
+            liveTime > 0
+                ? NumberText::Format(double(last.shownCounts) / liveTime, QStringLiteral("#0.00"))
+                : QStringLiteral("?");
         screens_.SetPanelLabel(BackgroundLabel, QStringLiteral("N  [s    ] = ") + rateText);
         if (last.end == CountEnd::Stopped)
             break;
@@ -197,13 +200,10 @@ MeasurementSequence::SeriesEnd MeasurementSequence::RunBackgroundSeries(int repe
     const bool completed = last.usable();
     if (completed) {
         inst.ShownSpectrum = m.BackgroundSpectrum;
-        const PlotMath::PlotFrame frame =
-            PlotMath::FrameFor(inst.ShownSpectrum, state, KitWindow());
-        inst.PeakWindowCounts = frame.PeakWindowCounts;
-        screens_.DrawMeasurementPlot(frame);
+        screens_.DrawMeasurementPlot(PlotMath::FrameFor(inst.ShownSpectrum, state, KitWindow()));
     }
-    m.BackgroundRate =
-        PurityComputation::BackgroundRate(countRates, completed, state.shell.DemoMode == 1);
+    m.BackgroundRate = PurityComputation::BackgroundRate(countRates, completed,
+                                                         cycle_.instrument().BackgroundDivisor());
     backgroundOfCounts_ = m.BackgroundRate;
     screens_.SetPanelLabel(BackgroundLabel,
                            QStringLiteral("N  [s    ] = ") +
@@ -225,11 +225,9 @@ bool MeasurementSequence::RunParts(int scheme) {
             kit_.kitName + QStringLiteral(" / ") + kit_.methodName,
             CrLf + CrLf + part.promptLine + CrLf + QStringLiteral("a poté zmáčkni START."),
             QStringLiteral("START"), QStringLiteral("Storno"));
-        services_.state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(prompt) != 1)
             return false;
 
-        services_.state.shell.PromptResult = 0;
         last = Count(part.number, part.countingTitle);
         rates_[part.slot] = last.measured
                                 ? PurityComputation::PartRate(last.measured->counts,
@@ -308,12 +306,7 @@ MeasurementSequence::PartCount MeasurementSequence::Count(int number, const QStr
         break;
     case End::Completed:
         part.end = CountEnd::Completed;
-        if (outcome.finalRead) {
-            inst.FinalLiveTime = outcome.finalRead->LiveTime;
-            part.measured = measuredBy(outcome.finalRead);
-        } else {
-            part.measured = measuredBy(outcome.lastPoll);
-        }
+        part.measured = measuredBy(outcome.finalRead ? outcome.finalRead : outcome.lastPoll);
         break;
     }
     const std::optional<CountReading>& shown =
@@ -336,14 +329,14 @@ PlotMath::WindowChoice MeasurementSequence::KitWindow() const {
     return {kit_.kit.Nuklid, PlotMath::MeasurementCalibrationKev};
 }
 
-void MeasurementSequence::ShowCountProgress(int number, const QString& title) {
-    const InstrumentState& inst = services_.state.instrument;
+void MeasurementSequence::ShowCountProgress(int number, const QString& title, float realTime,
+                                            float liveTime) {
     PromptSpec promptSpec = PromptSpec::Notice(
         title,
         CrLf + QStringLiteral("Probíhá měření.") + CrLf + CrLf + QStringLiteral("Číslo měření : ") +
             QString::number(number) + CrLf + QStringLiteral("Čas (Real) = ") +
-            NumberText::PlainDecimal(inst.RealTime) + CrLf + QStringLiteral("Čas (Livel) = ") +
-            NumberText::PlainDecimal(inst.LiveTime),
+            NumberText::PlainDecimal(realTime) + CrLf + QStringLiteral("Čas (Livel) = ") +
+            NumberText::PlainDecimal(liveTime),
         QStringLiteral("STOP"));
     screens_.ShowCountingWindow(promptSpec);
 }
@@ -368,7 +361,7 @@ StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind 
     kept.number = number;
     kept.used = count.measured.has_value();
     kept.completed = count.end == CountEnd::Completed;
-    kept.demo = services_.state.shell.DemoMode == 1;
+    kept.demo = cycle_.instrument().SimulatedSpectra();
     if (count.reading) {
         const CountReading& reading = *count.reading;
         kept.realTime = reading.RealTime;
@@ -387,7 +380,6 @@ StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind 
 }
 
 void MeasurementSequence::Notice(const QString& text) {
-    services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Pozor"), text));
 }
 
@@ -434,7 +426,6 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
                 shown.evaluation.deciding.text + QStringLiteral(" %") + CrLf + shown.verdictText,
             QStringLiteral("Uložit znovu"), QStringLiteral("Neukládat"));
         retry.background = QColor(0xFF, 0xC0, 0xC0);
-        state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(retry) == 1)
             continue;
         PromptSpec confirm =
@@ -443,7 +434,6 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
                                      CrLf + QStringLiteral("Opravdu pokračovat bez uložení ?"),
                                  QStringLiteral("Ano"), QStringLiteral("Ne"));
         confirm.background = retry.background;
-        state.shell.PromptResult = 0;
         if (services_.dialogs.Prompt(confirm) == 1)
             return;
     }

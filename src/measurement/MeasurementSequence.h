@@ -1,7 +1,7 @@
 #pragma once
 
 #include "measurement/MeasurementKit.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/StoredSpectra.h"
 #include "spectrum/AcquisitionCycle.h"
 
@@ -19,8 +19,8 @@ class ResultStorage;
 
 // The measurement of a kit behind the "Start" of the measurement panel: admission, the optional
 // background series, the sample time, every part of the method's scheme counted on request, the
-// result shown and stored, and "Opakovat měření". Widget-free: the kit comes from the kit
-// register (SelectedKit, as its "Start" left it), the dialogs through Services::dialogs and
+// result shown and stored, and "Opakovat měření". Widget-free: the kit is handed to "Start" (as
+// the kit register's "Start" handed it over), the dialogs come through Services::dialogs and
 // MeasurementScreens, the counts from the acquisition cycle over McaCommands, and every wait
 // through the clock.
 class MeasurementSequence {
@@ -29,8 +29,8 @@ public:
                         ResultStorage& store);
     ~MeasurementSequence();
 
-    // The click on "Start" of Mer_P (lvButtons_H1(9)).
-    void StartMeasurement();
+    // The click on "Start" of Mer_P (lvButtons_H1(9)): the measurement of the kit.
+    void StartMeasurement(const MeasurementKit& kit);
     // "Info" of the results list: CurrentResult in the window of the code; nothing for a code
     // outside 1..13.
     void ShowStoredResult(int code);
@@ -72,7 +72,8 @@ private:
     // The parts of a scheme; true when a result follows.
     bool RunParts(int scheme);
     PartCount Count(int number, const QString& title);
-    void ShowCountProgress(int number, const QString& title);
+    // The counting window with the times of the spectrum read last (0 before the first).
+    void ShowCountProgress(int number, const QString& title, float realTime, float liveTime);
     void ShowCountLabels(const CountReading& reading, bool finalRead);
     PlotMath::WindowChoice KitWindow() const;
     void Notice(const QString& text);

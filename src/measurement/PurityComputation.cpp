@@ -90,16 +90,14 @@ std::optional<float> CountRate(int32_t peakWindowCounts, float liveTime) {
     return float(double(peakWindowCounts) / double(liveTime));
 }
 
-float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, bool demoMode) {
+float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted,
+                     double divisor) {
     if (!lastCountCompleted || countRates.empty())
         return 0.0f;
     double sum = 0.0;
     for (float rate : countRates)
         sum += rate;
-    double mean = sum / double(countRates.size());
-    if (demoMode)
-        mean /= 100.0;
-    return float(mean);
+    return float(sum / double(countRates.size()) / divisor);
 }
 
 Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Occasion occasion,
@@ -118,11 +116,12 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
             return e;
         if (code == 1) {
             e.deciding = FromShare(Share(r.Horn_1, t), locale);
-            e.verdict = Judge(AtLeast(e.deciding.value, cistota));
+            e.deciding.withinLimit = AtLeast(e.deciding.value, cistota);
         } else {
             e.deciding = FromShare(Share(r.Spod_1, t), locale);
-            e.verdict = Judge(AtMost(e.deciding.value, necistota));
+            e.deciding.withinLimit = AtMost(e.deciding.value, necistota);
         }
+        e.verdict = Judge(e.deciding.withinLimit);
         return e;
     }
     case 2: { // two strips: lower share of strip I and upper share of strip II are impurities
@@ -135,10 +134,12 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         const double lowerI = double(r.Spod_1) / t1.exact * 100.0;
         const double upperII = double(r.Horn_2) / t2.exact * 100.0;
         e.deciding = Known(float(100.0 - (lowerI + upperII)), locale);
-        bool pass = AtLeast(Compared(e.deciding, true), cistota);
+        e.deciding.withinLimit = AtLeast(Compared(e.deciding, true), cistota);
+        bool pass = e.deciding.withinLimit;
         if (code == 3) {
             e.secondary[0] = FromShare(Share(r.Horn_2, t2), locale);
-            pass = pass && AtMost(Compared(e.secondary[0], true), necistota);
+            e.secondary[0].withinLimit = AtMost(Compared(e.secondary[0], true), necistota);
+            pass = pass && e.secondary[0].withinLimit;
         }
         e.verdict = Judge(pass);
         return e;
@@ -151,10 +152,12 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
             return e;
         const bool onShown = occasion == Occasion::Live;
         e.deciding = FromShare(Share(r.Spod_1, t), locale);
-        bool pass = AtLeast(Compared(e.deciding, onShown), cistota);
+        e.deciding.withinLimit = AtLeast(Compared(e.deciding, onShown), cistota);
+        bool pass = e.deciding.withinLimit;
         if (code == 5) {
             e.secondary[0] = FromShare(Share(r.Horn_1, t), locale);
-            pass = pass && AtMost(Compared(e.secondary[0], onShown), necistota);
+            e.secondary[0].withinLimit = AtMost(Compared(e.secondary[0], onShown), necistota);
+            pass = pass && e.secondary[0].withinLimit;
         }
         e.verdict = Judge(pass);
         return e;
@@ -166,7 +169,8 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         if (t.isZero())
             return e;
         e.deciding = FromShare(Share(r.Spod_1, t), locale);
-        e.verdict = Judge(AtLeast(e.deciding.value, cistota));
+        e.deciding.withinLimit = AtLeast(e.deciding.value, cistota);
+        e.verdict = Judge(e.deciding.withinLimit);
         return e;
     }
     case 7: { // three strips, each giving one impurity
@@ -179,7 +183,8 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         if (!a || !b || !c)
             return e;
         e.deciding = Known(float(100.0 - double(*a) - double(*b) - double(*c)), locale);
-        e.verdict = Judge(AtLeast(e.deciding.value, cistota));
+        e.deciding.withinLimit = AtLeast(e.deciding.value, cistota);
+        e.verdict = Judge(e.deciding.withinLimit);
         return e;
     }
     case 8: { // one strip in three parts: RCP is what is left after the lower and upper shares
@@ -192,7 +197,8 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         if (t.isZero())
             return e;
         e.deciding = Known(float(100.0 - double(*a) - double(*b)), locale);
-        e.verdict = Judge(AtLeast(e.deciding.value, cistota));
+        e.deciding.withinLimit = AtLeast(e.deciding.value, cistota);
+        e.verdict = Judge(e.deciding.withinLimit);
         return e;
     }
     case 9:    // three eluates
@@ -205,7 +211,8 @@ Evaluation Evaluate(int code, const Rates& r, float cistota, float necistota, Oc
         if (t.isZero())
             return e;
         e.deciding = FromShare(Share(r.Spod_2, t), locale);
-        e.verdict = Judge(AtLeast(e.deciding.value, cistota));
+        e.deciding.withinLimit = AtLeast(e.deciding.value, cistota);
+        e.verdict = Judge(e.deciding.withinLimit);
         return e;
     }
     default:

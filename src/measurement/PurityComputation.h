@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 #include <QLocale>
 #include <QString>
@@ -30,16 +30,21 @@ float PartRate(int32_t peakWindowCounts, float liveTime, float backgroundRate);
 std::optional<float> CountRate(int32_t peakWindowCounts, float liveTime);
 
 // The background rate of a series: the mean of the rates of the counts that gave one (a count
-// that measured nothing is no evidence of a zero background), 0 when the series' last count did
-// not complete or no count gave a rate. The demonstration build's simulated spectra are scaled
-// for samples, so its background is divided by 100 once more.
-float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, bool demoMode);
+// that measured nothing is no evidence of a zero background), divided by the instrument's
+// background divisor (McaCommands::BackgroundDivisor: 1 for an MCA); 0 when the series' last
+// count did not complete or no count gave a rate.
+float BackgroundRate(const std::vector<float>& countRates, bool lastCountCompleted, double divisor);
+// Not a divisor: a mark of simulated spectra is turned into one by the caller.
+float BackgroundRate(const std::vector<float>&, bool, bool) = delete;
 
 // One value of the result: "#0.00" text, or "?" when its denominator is zero.
 struct Quantity {
     bool known = false;
     float value = 0; // single-precision value; 0 when not known
     QString text;    // "#0.00" in the locale, or "?"
+    // For a quantity judged against a kit limit: whether it lies within it. The verdict passes
+    // when every judged quantity does.
+    bool withinLimit = false;
 };
 
 struct Evaluation {
@@ -50,7 +55,8 @@ struct Evaluation {
 };
 
 // Evaluates a pass or a stored row of a method code 1..13 against its kit's Cistota and
-// Necistota. Any other code cannot be evaluated.
+// Necistota: the one computation of shares, RCP and verdicts that the result windows, the
+// results list and the printed report show. Any other code cannot be evaluated.
 Evaluation Evaluate(int code, const MethodCatalogue::Rates& rates, float cistota, float necistota,
                     Occasion occasion, const QLocale& locale = QLocale());
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "measurement/MethodCatalogue.h"
 #include "measurement/PurityComputation.h"
+#include "methods/MethodCatalogue.h"
 #include "records/StoredSpectra.h"
 
 #include <QColor>

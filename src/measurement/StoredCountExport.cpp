@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
-#include "core/ProgramName.h"
 #include "core/Services.h"
 #include "measurement/StoredRecomputation.h"
 #include "spectrum/SpectrumExport.h"
@@ -13,7 +12,8 @@
 namespace StoredCountExport {
 
 SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultRecord& result,
-                                         int position, int total, int demoMode) {
+                                         int position, int total,
+                                         const QString& program) {
     using SpectrumOpenFormats::Spectrum;
     Spectrum s;
     s.channels = count.spectrum;
@@ -34,7 +34,7 @@ SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultR
     if (!count.kevPerChannel)
         remarks << QStringLiteral("Energetická kalibrace nebyla uložena.");
     s.remark = remarks.join(u' ');
-    s.instrument.program = ProgramName(demoMode);
+    s.instrument.program = program;
     s.instrument.mca =
         count.mca > 0 ? QStringLiteral("MCA-%1").arg(count.mca) : QStringLiteral("MCA");
     s.instrument.station = QSysInfo::machineHostName();
@@ -55,7 +55,7 @@ void Save(Services& services, const ResultRecord& result, const StoredCount& cou
           int total) {
     const auto written = SpectrumOpenFormats::Write(
         services.path(SpectrumExport::FolderName), BaseName(result, position),
-        SpectrumOf(count, result, position, total, services.state.shell.DemoMode),
+        SpectrumOf(count, result, position, total, services.state.shell.Program),
         services.clock.now());
     if (!written.ok) {
         services.dialogs.MessageBox(MessageIcon::Error,
@@ -63,7 +63,6 @@ void Save(Services& services, const ResultRecord& result, const StoredCount& cou
                                         written.error);
         return;
     }
-    services.state.shell.PromptResult = 0;
     services.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
                                                SpectrumOpenFormats::SavedNotice(written)));
 }

@@ -12,7 +12,8 @@ struct Services;
 namespace StoredCountExport {
 
 SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultRecord& result,
-                                         int position, int total, int demoMode);
+                                         int position, int total,
+                                         const QString& program);
 
 QString BaseName(const ResultRecord& result, int position);
 

@@ -2,6 +2,7 @@
 
 #include "core/CzechPreposition.h"
 #include "core/NumberText.h"
+#include "instrument/DemoInstrument.h"
 #include "spectrum/PlotMath.h"
 
 namespace StoredRecomputation {
@@ -161,7 +162,8 @@ Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& count
     if (lastBackground) {
         out.backgroundFromCounts = true;
         out.background =
-            PurityComputation::BackgroundRate(backgroundRates, lastBackground->completed, demo);
+            PurityComputation::BackgroundRate(backgroundRates, lastBackground->completed,
+                                              demo ? DemoInstrument::BackgroundDivisor : 1.0);
         if (out.background != row.Pozadi) {
             const auto [a, b] = Differing(out.background, row.Pozadi, locale);
             out.differences << QStringLiteral("Pozadí: přepočteno %1, uloženo %2").arg(a, b);

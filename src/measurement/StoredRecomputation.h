@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "measurement/MethodCatalogue.h"
 #include "measurement/PurityComputation.h"
+#include "methods/MethodCatalogue.h"
 #include "records/StoredSpectra.h"
 #include "spectrum/PlotMath.h"
 

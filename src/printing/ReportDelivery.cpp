@@ -69,7 +69,6 @@ void ReportDelivery::Deliver(const std::vector<QByteArray>& documents) {
 }
 
 void ReportDelivery::Tell(const QString& text) {
-    services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(PromptSpec::Notice(options_.promptTitle, text));
 }
 

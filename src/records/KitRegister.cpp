@@ -6,8 +6,7 @@
 #include "core/NumberText.h"
 #include "core/OnScreenKeys.h"
 #include "core/Services.h"
-#include "measurement/MeasurementKit.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/Database.h"
 #include "records/KitRegisterHost.h"
 
@@ -140,7 +139,6 @@ void KitRegister::ShowRowsOfMethod(int method) {
 void KitRegister::MethodNotice() {
     host_.Beep(200, 100);
     host_.Beep(50, 100);
-    services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(PromptSpec::Notice(
         QStringLiteral("Pozor"), QStringLiteral("\r\n\r\nMetodu nelze identifikovat.")));
 }
@@ -256,15 +254,6 @@ void KitRegister::SelectCurrentRow() {
     if (!row)
         return;
     kits_.SelectedKit = row->kit;
-    SetHiddenLabels(row->kit);
-}
-
-void KitRegister::SetHiddenLabels(const KitRecord& kit) {
-    labels_.Label3[1] = QString::number(kit.Metoda);
-    labels_.Label3[3] = LimitText(kit.Cistota);
-    labels_.Label3[4] = LimitText(kit.Necistota);
-    labels_.Label3[5] = LimitText(kit.Par_1);
-    labels_.Label3[6] = LimitText(kit.Par_2);
 }
 
 void KitRegister::GridSpace() {
@@ -454,7 +443,6 @@ void KitRegister::Change() {
         PromptSpec::Notice(QStringLiteral("Editace záznamu KITU"),
                            QStringLiteral(" \r\nPozor, nemáte vybraný žádný záznam ke změně !"));
     notice.button1LeftTwips = 2280;
-    services_.state.shell.PromptResult = 0;
     services_.dialogs.Prompt(notice);
     ClearSelection();
     SetDetailButtons();
@@ -481,7 +469,6 @@ void KitRegister::Delete() {
     }
     kits_.SelectedKit = row->kit;
 
-    services_.state.shell.PromptResult = 0;
     const uint8_t answer = services_.dialogs.Prompt(
         PromptSpec::Question(QStringLiteral("Zrušení záznamu KITU z databáze"),
                              QStringLiteral("Chcete zrušit záznam KITU\r\nNázev : ") +
@@ -512,17 +499,12 @@ void KitRegister::Start() {
         else
             ClearSelection();
     }
-    // SelectedKit is what the measurement takes; the panel shows the same texts.
+    // The chosen kit is handed over to the measurement as it stands now.
     const KitRecord& kit = kits_.SelectedKit;
-    const MeasurementKit shown = MeasurementKit::From(kit, services_.state.shell.Nuclides);
-    labels_.Label3[0] = shown.kitName;
-    labels_.Label5 = shown.methodName;
     methodIndex_ = MethodCatalogue::IsMeasurable(kit.Metoda) ? kit.Metoda : 0;
-    labels_.Label3[2] = shown.nuclideName;
-    SetHiddenLabels(kit);
     services_.state.plot.SelectedNuclide = kit.Nuklid;
     if (kit.ID > 0 && kit.Metoda > 0) {
-        host_.OpenMeasurementPanel();
+        host_.OpenMeasurementPanel(kit);
         host_.SetToolbarEnabled(1);
     }
 }

@@ -16,9 +16,9 @@ class KitRegisterHost;
 struct Services;
 
 // The kit register of the panel Hlavni, without widgets: its list, detail and editing modes, the
-// grid, the kit fields and their keys, the five commands (Buttons) and the
-// hand-over of the chosen kit to the measurement panel. The panel shows this state and forwards
-// clicks and keys; tests drive it directly.
+// grid, the kit fields and their keys, the five commands (Buttons) and the hand-over of the
+// chosen kit to the measurement. The panel shows this state and forwards clicks and keys; tests
+// drive it directly.
 class KitRegister {
 public:
     enum class Mode { List, Detail, Editing };
@@ -34,14 +34,6 @@ public:
         QString unit;
         bool visible = false;
     };
-    // The labels of the measurement panel Mer_P that the register fills: Label3(0..6), Label5.
-    // Label3(1), (3), (4), (5), (6) stay hidden. They only show the kit: the measurement takes it
-    // from SelectedKit.
-    struct MeasurementLabels {
-        std::array<QString, 7> Label3;
-        QString Label5;
-    };
-
     static constexpr int FieldCount = 6;
     // The register's buttons on Hlavni, lvButtons_H1(3..7).
     static constexpr std::array<Command, 5> Buttons = {Command::KitStartOrNew, Command::KitSave,
@@ -100,7 +92,6 @@ public:
     const QString& field(int index) const { return fields_[size_t(index)]; }
     const ParameterRow& parameterRow(int row) const { return rows_[size_t(row - 1)]; } // 1..4
     const QString& popisMetody() const { return popisMetody_; }
-    const MeasurementLabels& measurementLabels() const { return labels_; }
     KitGridModel& grid() { return *grid_; }
     int currentRow() const { return currentRow_; }
     int currentColumn() const { return currentColumn_; }
@@ -123,7 +114,6 @@ private:
     void ShowRowsOfMethod(int method);
     void MethodNotice();
     void FillFieldsFrom(const KitRecord& kit);
-    void SetHiddenLabels(const KitRecord& kit);
     void ClearSelection();
     void SetCurrentCell(int gridRow, int column);
     bool HasKits();
@@ -150,5 +140,4 @@ private:
     int nuclideIndex_ = -1;
     int currentRow_ = 1;
     int currentColumn_ = 1;
-    MeasurementLabels labels_;
 };

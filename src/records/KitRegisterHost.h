@@ -1,5 +1,7 @@
 #pragma once
 
+struct KitRecord;
+
 // What the kit register asks of the main window around it. The panel that shows the register
 // implements it; tests record the calls.
 class KitRegisterHost {
@@ -14,7 +16,8 @@ public:
     virtual void HideMeasurementPanels() = 0;
     // Shows Hlavni and hides Graf_P and Mer_P.
     virtual void ShowRegisterPanel() = 0;
-    // Hides Hlavni, klav and Graf_P and shows Mer_P at its place under the title area.
-    virtual void OpenMeasurementPanel() = 0;
+    // Hides Hlavni, klav and Graf_P and shows Mer_P at its place under the title area, with the
+    // kit handed over to the measurement.
+    virtual void OpenMeasurementPanel(const KitRecord& kit) = 0;
     virtual void Beep(int frequencyHz, int durationMs) = 0;
 };

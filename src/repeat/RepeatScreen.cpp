@@ -5,6 +5,8 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "core/TextFile.h"
+#include "instrument/McaCommands.h"
 #include "repeat/RepeatFiles.h"
 #include "repeat/RepeatView.h"
 #include "spectrum/AcquisitionCycle.h"
@@ -257,15 +259,9 @@ std::optional<int32_t> RepeatScreen::Measure() {
     // rather than show the previous count's figures as this one's.
     if (outcome.end == CountOutcome::End::Completed && outcome.finalRead) {
         const CountReading& read = *outcome.finalRead;
-        int32_t windowCounts = read.PeakWindowCounts();
-        int32_t totalCounts = read.TotalCounts;
-        if (state.shell.DemoMode == 1) {
-            // The simulated counts fall from one measurement to the next.
-            windowCounts = NumberText::RoundHalfEven(double(windowCounts) / row);
-            totalCounts = NumberText::RoundHalfEven(double(totalCounts) / row);
-            state.instrument.PeakWindowCounts = windowCounts;
-            state.instrument.TotalCounts = totalCounts;
-        }
+        const McaCommands& instrument = cycle_.instrument();
+        const int32_t windowCounts = instrument.RepeatedCounts(read.PeakWindowCounts(), row);
+        const int32_t totalCounts = instrument.RepeatedCounts(read.TotalCounts, row);
         cells[2] = QString::number(windowCounts);
         cells[3] = QString::number(totalCounts);
         cells[4] = NumberText::Format(read.LiveTime, QStringLiteral("#0.0"));

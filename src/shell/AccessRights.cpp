@@ -2,10 +2,10 @@
 
 namespace AccessRights {
 
-int GuardPosition(Command command, const QString& button3Caption) {
+int GuardPosition(Command command, KitButton kitButton) {
     switch (command) {
     case Command::KitStartOrNew:
-        return button3Caption == QLatin1String("Start") ? 1 : 2;
+        return kitButton == KitButton::StartsMeasurement ? 1 : 2;
     case Command::KitSave:
     case Command::KitChange:
     case Command::KitDelete:
@@ -24,12 +24,12 @@ bool LoggedIn(const ShellState& shell) {
     return shell.CurrentUserIndex >= 1 && shell.CurrentUserIndex <= shell.UserCount();
 }
 
-bool Allowed(const ShellState& shell, Command command, const QString& button3Caption) {
+bool Allowed(const ShellState& shell, Command command, KitButton kitButton) {
     if (command == Command::Help || command == Command::Login)
         return true;
     if (!LoggedIn(shell))
         return false;
-    const int position = GuardPosition(command, button3Caption);
+    const int position = GuardPosition(command, kitButton);
     if (position == 0)
         return true;
     const QString& rights = shell.Users[size_t(shell.CurrentUserIndex - 1)].Rights;

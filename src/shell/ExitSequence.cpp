@@ -18,7 +18,7 @@ void ExitSequence::Run(Choice choice) {
     if (instrument_.WriteMcaConfig)
         instrument_.WriteMcaConfig();
 
-    if (services_.state.shell.DemoMode != 1) {
+    if (!instrument_.HasSerialPorts || instrument_.HasSerialPorts()) {
         SwitchHighVoltageOff(1);
         SwitchHighVoltageOff(2);
     }

@@ -24,6 +24,9 @@ public:
     // WriteMcaConfig and the MCA link.
     struct Instrument {
         std::function<void()> WriteMcaConfig;
+        // False for an instrument without serial ports (the demonstration instrument): no high
+        // voltage to switch off.
+        std::function<bool()> HasSerialPorts;
         std::function<bool()> IsPortOpen;
         std::function<void()> ClosePort;
         // Stores the port number and settings as the ones in force, then opens the port.
@@ -39,7 +42,7 @@ public:
     ExitSequence(Services& services, Instrument instrument, SystemPower& power, Seams seams);
 
     // The steps after the dialog disabled its buttons: MCA.CFG, the high voltage off on port 1,
-    // then port 2 (instrument build only), the power-off for "Vypnutí PC", the end.
+    // then port 2 (an instrument on serial ports only), the power-off for "Vypnutí PC", the end.
     void Run(Choice choice);
     // The beep, then the request to the system; a refusal changes nothing.
     void PowerOffComputer();

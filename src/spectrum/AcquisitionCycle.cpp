@@ -70,18 +70,17 @@ void AcquisitionCycle::LockCommands(AcquisitionView& view, bool locked) {
     view.SetCommandEnabled(Command::ControlStop, locked);
 }
 
-CountReading AcquisitionCycle::Show(AcquisitionTarget& target, bool finalRead) {
+CountReading AcquisitionCycle::Show(AcquisitionTarget& target,
+                                    const McaProtocol::SpectrumRead& read, bool finalRead) {
     auto& state = services_.state;
     auto& inst = state.instrument;
-    const InstrumentState::Spectrum& read = finalRead ? inst.FinalSpectrum : inst.RxSpectrum;
-    inst.ShownSpectrum.assign(read.begin(), read.end());
+    inst.ShownSpectrum.assign(read.RxSpectrum.begin(), read.RxSpectrum.end());
     CountReading reading;
     reading.frame = PlotMath::FrameFor(inst.ShownSpectrum, state, target.Window());
-    reading.TotalCounts = inst.TotalCounts;
-    reading.RealTime = inst.RealTime;
-    reading.LiveTime = inst.LiveTime;
+    reading.TotalCounts = read.TotalCounts;
+    reading.RealTime = read.RealTime;
+    reading.LiveTime = read.LiveTime;
     reading.spectrum = inst.ShownSpectrum;
-    inst.PeakWindowCounts = reading.PeakWindowCounts();
     target.ShowReading(reading, finalRead);
     return reading;
 }
@@ -107,22 +106,25 @@ CountOutcome AcquisitionCycle::Count(AcquisitionTarget& target) {
     if (!mca_.SendMcaCommand(QStringLiteral("CST")))
         return outcome; // no count; McaState stays as the command left it
     target.StartAnswered();
-    inst.RxSpectrum.fill(0);
-    inst.FinalSpectrum.fill(0);
-    inst.PeakWindowCounts = 0;
     if (inst.McaState != 1) {
         outcome.end = End::Refused; // the MCA's reply has been shown
         return outcome;
     }
     inst.CountStarted = services_.clock.now();
 
+    // The spectrum of this count as read so far: a reply that holds none leaves it as it was.
+    McaProtocol::SpectrumRead read;
     target.PollingStarts();
     bool stopRequested = false;
     do {
         services_.clock.letEventsRun();
-        if (mca_.SendMcaCommand(QStringLiteral("GS")) &&
-            mca_.SendMcaCommand(QStringLiteral("GXT0")))
-            outcome.lastPoll = Show(target, false);
+        if (mca_.SendMcaCommand(QStringLiteral("GS"))) {
+            if (McaReply poll = mca_.SendMcaCommand(QStringLiteral("GXT0"))) {
+                if (poll.spectrum)
+                    read = *poll.spectrum;
+                outcome.lastPoll = Show(target, read, false);
+            }
+        }
         if (target.StopRequested()) {
             inst.McaState = 2;
             stopRequested = true;
@@ -134,13 +136,14 @@ CountOutcome AcquisitionCycle::Count(AcquisitionTarget& target) {
 
     if (stopRequested) {
         outcome.end = End::Stopped;
-        outcome.stopAcknowledged = mca_.SendMcaCommand(QStringLiteral("CSP"));
+        outcome.stopAcknowledged = bool(mca_.SendMcaCommand(QStringLiteral("CSP")));
         return outcome;
     }
     outcome.end = End::Completed;
-    if (mca_.SendMcaCommand(QStringLiteral("GXT1"))) {
-        inst.FinalSpectrum = inst.RxSpectrum;
-        outcome.finalRead = Show(target, true);
+    if (McaReply final = mca_.SendMcaCommand(QStringLiteral("GXT1"))) {
+        if (final.spectrum)
+            read = *final.spectrum;
+        outcome.finalRead = Show(target, read, true);
     } else {
         services_.dialogs.MessageBox(MessageIcon::Error, SpectrumReadFailed);
     }

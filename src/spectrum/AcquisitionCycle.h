@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/McaProtocol.h"
 #include "spectrum/AcquisitionView.h"
 #include "spectrum/PlotMath.h"
 
@@ -16,17 +17,17 @@ class McaCommands;
 // One spectrum of a count as it was read and shown (a poll's or the final read's), with the
 // counts in its nuclide window computed before anything was drawn.
 struct CountReading {
-    PlotMath::PlotFrame frame; // scale, window and PeakWindowCounts of ShownSpectrum
+    PlotMath::PlotFrame frame; // scale, window and PeakWindowCounts of the spectrum
     int32_t TotalCounts = 0;
     float RealTime = 0;
     float LiveTime = 0;
-    std::vector<int32_t> spectrum; // ShownSpectrum as read (0..ChannelCount), kept as data
+    std::vector<int32_t> spectrum; // as read (0..ChannelCount), kept as data
 
     int32_t PeakWindowCounts() const { return frame.PeakWindowCounts; }
 };
 
-// How a count ended and what it read; each reading carries its spectrum (the instrument state's
-// RxSpectrum, FinalSpectrum and ShownSpectrum change with the next count).
+// How a count ended and what it read; each reading carries its spectrum (the shown spectrum
+// changes with the next count).
 struct CountOutcome {
     enum class End {
         AlreadyRunning, // another count owns the MCA: nothing was sent
@@ -54,7 +55,7 @@ public:
     virtual void StartAnswered() {}
     // The MCA counts: before the first poll.
     virtual void PollingStarts() {}
-    // Every poll that was read, and the final read; ShownSpectrum holds the spectrum read.
+    // Every poll that was read, and the final read; ShownSpectrum holds its spectrum too.
     virtual void ShowReading(const CountReading& reading, bool finalRead) = 0;
     // Asked after every poll. True ends the count at once: the cycle sends "CSP" itself and no
     // final read follows.
@@ -96,8 +97,11 @@ public:
     AcquisitionCycle(Services& services, McaCommands& mca, AcquisitionTarget* control = nullptr);
 
     // The caller sets CountTime first. A count already running is left alone (a second one would
-    // share the reply buffers and the spectrum arrays): AlreadyRunning, nothing sent.
+    // mix its commands into the first one's): AlreadyRunning, nothing sent.
     CountOutcome Count(AcquisitionTarget& target);
+
+    // The instrument the counts talk to.
+    const McaCommands& instrument() const { return mca_; }
 
     // Count for the target; false, doing nothing, when a count already runs.
     bool RunAcquisition(AcquisitionTarget& target);
@@ -112,7 +116,8 @@ public:
     static void LockCommands(AcquisitionView& view, bool locked);
 
 private:
-    CountReading Show(AcquisitionTarget& target, bool finalRead);
+    CountReading Show(AcquisitionTarget& target, const McaProtocol::SpectrumRead& read,
+                      bool finalRead);
 
     Services& services_;
     McaCommands& mca_;

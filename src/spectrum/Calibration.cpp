@@ -82,20 +82,16 @@ void Calibration::Calibrate() {
     FlagGuard running(running_);
     FlagGuard countRunning(inst.CountRunning); // no count may start meanwhile
 
-    if (link_.SendMcaCommand(QStringLiteral("GSZ")) && inst.CalibStatus == Idle &&
-        link_.SendMcaCommand(QStringLiteral("CSZ"))) {
+    if (PollStatus() && status_.status == Idle && link_.SendMcaCommand(QStringLiteral("CSZ"))) {
         LockForPolling(true);
-        inst.RxSpectrum.fill(0);
-        inst.FinalSpectrum.fill(0);
-        inst.PeakWindowCounts = 0;
         inst.McaState = 1;
         // Only an answered poll may end the loop: the idle status of the check above does not.
-        inst.CalibStatus = QStringLiteral("?");
+        status_.status = QStringLiteral("?");
         do {
             services_.clock.letEventsRun();
-            if (link_.SendMcaCommand(QStringLiteral("GSZ")))
+            if (PollStatus())
                 services_.clock.waitSeconds(PollPauseSeconds);
-        } while (inst.McaState != 0 && inst.McaState != 2 && inst.CalibStatus != Idle);
+        } while (inst.McaState != 0 && inst.McaState != 2 && status_.status != Idle);
         if (inst.McaState == 1)
             inst.McaState = 0; // the MCA's count is over; 1 only let "Stop" end the polling
         // "Stop" may have unlocked the panel: keep it locked until the outcome is shown.
@@ -105,13 +101,13 @@ void Calibration::Calibrate() {
         QString text;
         const bool known = Finish(text);
         PromptSpec result = PromptSpec::Notice(QStringLiteral("Výsledek KALIBRACE"), text);
-        if (known && inst.CalibResult == u"0" && !link_.SendMcaCommand(QStringLiteral("GN;HW")))
+        if (known && status_.result == u"0" && !link_.SendMcaCommand(QStringLiteral("GN;HW")))
             services_.status.ShowStatusMessage(QStringLiteral("Chyba komunikace ! (GN;HV)"), 1);
         if (audit_) {
             const McaSettings& mca = state.mca;
             const size_t n = size_t(std::clamp<int>(mca.ActiveMca, 1, 2));
             QJsonObject details{
-                {QStringLiteral("vysledek"), known ? inst.CalibResult : QStringLiteral("?")},
+                {QStringLiteral("vysledek"), known ? status_.result : QStringLiteral("?")},
                 {QStringLiteral("zisk"), double(mca.Gain[n])},
                 {QStringLiteral("PeakCentre"), mca.PeakCentre}};
             audit_(AuditAction::Calibration, QStringLiteral("MCA ") + QString::number(n),
@@ -124,29 +120,36 @@ void Calibration::Calibrate() {
     view_.SetToolbarPanelEnabled(true);
 }
 
+bool Calibration::PollStatus() {
+    const McaReply reply = link_.SendMcaCommand(QStringLiteral("GSZ"));
+    if (reply.calibrationStatus)
+        status_ = *reply.calibrationStatus;
+    return reply.answered;
+}
+
 bool Calibration::Finish(QString& text) {
     InstrumentState& inst = services_.state.instrument;
-    const bool answered = link_.SendMcaCommand(QStringLiteral("GSZ"));
+    const bool answered = PollStatus();
     if (answered) {
-        inst.RxSpectrum.fill(0);
-        inst.ShownSpectrum.assign(inst.RxSpectrum.begin(), inst.RxSpectrum.end());
+        McaProtocol::SpectrumRead read; // empty until the final spectrum comes
+        inst.ShownSpectrum.assign(read.RxSpectrum.begin(), read.RxSpectrum.end());
         drawPlot_();
-        if (link_.SendMcaCommand(QStringLiteral("GXT1"))) {
-            inst.FinalSpectrum = inst.RxSpectrum;
-            inst.ShownSpectrum.assign(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end());
-            inst.PeakWindowCounts = drawPlot_().PeakWindowCounts;
+        if (const McaReply final = link_.SendMcaCommand(QStringLiteral("GXT1"))) {
+            if (final.spectrum)
+                read = *final.spectrum;
+            inst.ShownSpectrum.assign(read.RxSpectrum.begin(), read.RxSpectrum.end());
+            const PlotMath::PlotFrame frame = drawPlot_();
             view_.ShowCountLabels(
-                AcquisitionCycle::TimeLabel(inst.RealTime, inst.LiveTime),
-                AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
+                AcquisitionCycle::TimeLabel(read.RealTime, read.LiveTime),
+                AcquisitionCycle::CountsLabel(frame.PeakWindowCounts, read.TotalCounts));
         } else {
             services_.status.ShowStatusMessage(QStringLiteral("Chyba při čtení spektra !"), 1);
         }
     }
     services_.dialogs.DismissPrompt(); // the "Informace" window
     // The outcome counts only when the MCA reports that it has stopped calibrating.
-    const bool known =
-        answered && inst.CalibStatus == Idle &&
-        (inst.CalibResult == u"0" || inst.CalibResult == u"1" || inst.CalibResult == u"2");
-    text = known ? OutcomeText(inst.CalibResult) : UnknownOutcomeText;
+    const bool known = answered && status_.status == Idle &&
+                       (status_.result == u"0" || status_.result == u"1" || status_.result == u"2");
+    text = known ? OutcomeText(status_.result) : UnknownOutcomeText;
     return known;
 }

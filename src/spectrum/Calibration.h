@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AuditAction.h"
+#include "instrument/McaProtocol.h"
 #include "spectrum/PlotMath.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ public:
 
 private:
     void LockForPolling(bool locked);
+    // "GSZ": true when answered; a status in the reply becomes the calibration's status.
+    bool PollStatus();
     // The final status, spectrum and outcome; true when the outcome was read.
     bool Finish(QString& text);
 
@@ -46,4 +49,5 @@ private:
     std::function<PlotMath::PlotFrame()> drawPlot_;
     AuditHook audit_;
     bool running_ = false;
+    McaProtocol::CalibrationStatus status_; // as the MCA reported it last ("?" before)
 };

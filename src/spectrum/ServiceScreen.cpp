@@ -71,8 +71,6 @@ void ServiceScreen::Open() {
         state.service.ServiceEditing = 0;
         view_.SetEditingLayout(false, state.service.ServiceFieldIndex);
     }
-    inst.RxSpectrum.fill(0);
-    inst.FinalSpectrum.fill(0);
     DrawServicePlot();
     FillFields();
     if (state.mca.Fwhm < 1)
@@ -108,51 +106,49 @@ void ServiceScreen::Calibrate() {
     calibration_.Calibrate();
 }
 
-void ServiceScreen::AppendExchange(bool closingLineEnd) {
-    const auto& inst = services_.state.instrument;
-    QString text = CrLf + inst.LastCommandText + CrLf + inst.CommandFrame + CrLf + inst.ReplyText;
+void ServiceScreen::AppendExchange(const McaReply& reply, bool closingLineEnd) {
+    QString text = CrLf + reply.lastCommandText + CrLf + reply.frame + CrLf + reply.replyText;
     if (closingLineEnd)
         text += CrLf;
     view_.AppendHardwareLog(text);
 }
 
 void ServiceScreen::InfoHw() {
-    if (!link_.SendMcaCommand(QStringLiteral("GA")))
+    const McaReply address = link_.SendMcaCommand(QStringLiteral("GA"));
+    if (!address)
         return;
     view_.OpenHardwareLog();
-    AppendExchange(true);
-    if (link_.SendMcaCommand(QStringLiteral("GS")))
-        AppendExchange(true);
-    if (link_.SendMcaCommand(QStringLiteral("GN;HW")))
-        AppendExchange(false);
+    AppendExchange(address, true);
+    if (const McaReply status = link_.SendMcaCommand(QStringLiteral("GS")))
+        AppendExchange(status, true);
+    if (const McaReply settings = link_.SendMcaCommand(QStringLiteral("GN;HW")))
+        AppendExchange(settings, false);
 }
 
-bool ServiceScreen::ReadSpectrumForExport() {
-    auto& state = services_.state;
-    auto& inst = state.instrument;
-    inst.RxSpectrum.fill(0);
-    if (!link_.SendMcaCommand(QStringLiteral("GXT1"))) {
+std::optional<McaProtocol::SpectrumRead> ServiceScreen::ReadSpectrumForExport() {
+    auto& inst = services_.state.instrument;
+    const McaReply final = link_.SendMcaCommand(QStringLiteral("GXT1"));
+    if (!final) {
         services_.dialogs.MessageBox(MessageIcon::Error,
                                      QStringLiteral("Chyba při čtení spektra !"));
-        return false;
+        return std::nullopt;
     }
-    inst.FinalSpectrum = inst.RxSpectrum;
-    // The demonstration build has no final spectrum of its own: the simulated one is written.
-    if (state.shell.DemoMode != 1)
-        inst.ShownSpectrum.assign(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end());
+    // A reply that holds no spectrum gives an empty one.
+    const McaProtocol::SpectrumRead read = final.spectrum.value_or(McaProtocol::SpectrumRead{});
+    inst.ShownSpectrum.assign(read.RxSpectrum.begin(), read.RxSpectrum.end());
     const PlotMath::PlotFrame frame = DrawServicePlot();
-    inst.PeakWindowCounts = frame.PeakWindowCounts;
-    view_.ShowCountLabels(AcquisitionCycle::TimeLabel(inst.RealTime, inst.LiveTime),
-                          AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
-    return true;
+    view_.ShowCountLabels(AcquisitionCycle::TimeLabel(read.RealTime, read.LiveTime),
+                          AcquisitionCycle::CountsLabel(frame.PeakWindowCounts, read.TotalCounts));
+    return read;
 }
 
 void ServiceScreen::ExportSpectrum() {
-    if (!ReadSpectrumForExport())
+    const std::optional<McaProtocol::SpectrumRead> read = ReadSpectrumForExport();
+    if (!read)
         return;
     auto& inst = services_.state.instrument;
     const QDateTime now = services_.clock.now();
-    const QByteArray content = SpectrumExport::Content(inst.RealTime, inst.LiveTime,
+    const QByteArray content = SpectrumExport::Content(read->RealTime, read->LiveTime,
                                                        inst.ShownSpectrum, inst.ChannelCount);
     const auto written = SpectrumExport::Write(services_.programFolder, now, content);
     if (!written.ok) {
@@ -164,12 +160,15 @@ void ServiceScreen::ExportSpectrum() {
 }
 
 void ServiceScreen::ExportSpectrumOpenFormats() {
-    if (!ReadSpectrumForExport())
+    const std::optional<McaProtocol::SpectrumRead> read = ReadSpectrumForExport();
+    if (!read)
         return;
     const QDateTime now = services_.clock.now();
     const auto written = SpectrumOpenFormats::Write(
         services_.path(SpectrumExport::FolderName), SpectrumExport::FileName(now).chopped(4),
-        SpectrumOpenFormats::ServiceSpectrum(services_.state, now), now);
+        SpectrumOpenFormats::ServiceSpectrum(services_.state, *read, link_.McaAddress(),
+                                             link_.SimulatedSpectra(), now),
+        now);
     if (!written.ok) {
         services_.dialogs.MessageBox(MessageIcon::Error,
                                      QStringLiteral("Spektrum se nepodařilo uložit !\r\n") +

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+struct McaReply;
 struct Services;
 class McaLink;
 
@@ -64,11 +65,12 @@ public:
 
 private:
     // The final spectrum read ("GXT1"), shown and counted, as both exports start.
-    bool ReadSpectrumForExport();
+    // The final spectrum of the MCA, shown on the plot; nothing after a failed read (said).
+    std::optional<McaProtocol::SpectrumRead> ReadSpectrumForExport();
     void AcceptFields(int field);
     void RestoreFields(int field);
     void ReportHighVoltageSet();
-    void AppendExchange(bool closingLineEnd);
+    void AppendExchange(const McaReply& reply, bool closingLineEnd);
     float& ActiveHighVoltage();
 
     Services& services_;

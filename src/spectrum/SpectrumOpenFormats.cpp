@@ -2,7 +2,6 @@
 
 #include "core/AppState.h"
 #include "core/AtomicFile.h"
-#include "core/ProgramName.h"
 #include "spectrum/PlotMath.h"
 
 #include <QDir>
@@ -200,13 +199,14 @@ WriteResult Write(const QString& folder, const QString& baseName, const Spectrum
     return result;
 }
 
-Spectrum ServiceSpectrum(const AppState& state, const QDateTime& now) {
+Spectrum ServiceSpectrum(const AppState& state, const McaProtocol::SpectrumRead& read,
+                         const QString& mcaAddress, bool simulated, const QDateTime& now) {
     const InstrumentState& inst = state.instrument;
     Spectrum s;
     s.channels = inst.ShownSpectrum;
     s.channelCount = inst.ChannelCount;
-    s.realTime = inst.RealTime;
-    s.liveTime = inst.LiveTime;
+    s.realTime = read.RealTime;
+    s.liveTime = read.LiveTime;
     if (inst.CountStarted.isValid()) {
         s.start = inst.CountStarted;
     } else {
@@ -217,11 +217,11 @@ Spectrum ServiceSpectrum(const AppState& state, const QDateTime& now) {
     if (state.mca.PeakCentre != 0)
         s.kevPerChannel = PlotMath::ServiceCalibrationKev / state.mca.PeakCentre;
     s.kind = Spectrum::Kind::NotSpecified;
-    s.instrument.program = ProgramName(state.shell.DemoMode);
+    s.instrument.program = state.shell.Program;
     s.instrument.mca = QStringLiteral("MCA-%1").arg(state.mca.ActiveMca);
-    s.instrument.address = inst.McaAddress;
+    s.instrument.address = mcaAddress;
     s.instrument.station = QSysInfo::machineHostName();
-    s.instrument.demo = state.shell.DemoMode == 1;
+    s.instrument.demo = simulated;
     s.title = QStringLiteral("Servis MCA: spektrum z %1").arg(s.instrument.mca);
     return s;
 }

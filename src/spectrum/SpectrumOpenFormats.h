@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/McaProtocol.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -73,7 +75,8 @@ WriteResult Write(const QString& folder, const QString& baseName, const Spectrum
 // The spectrum the service screen shows (ShownSpectrum, the last count's times and start) with
 // the calibration of MCA.CFG, the active MCA and this computer; now stands in for an unknown
 // start (no count in this run of the program).
-Spectrum ServiceSpectrum(const AppState& state, const QDateTime& now);
+Spectrum ServiceSpectrum(const AppState& state, const McaProtocol::SpectrumRead& read,
+                         const QString& mcaAddress, bool simulated, const QDateTime& now);
 
 // The worker's notice: both file names in the folder SPEKTRA.
 QString SavedNotice(const WriteResult& result);

@@ -44,4 +44,7 @@ public:
 
     // The six kit fields Text1(0..5) that the one-second timer paints.
     virtual void setKitFields(const std::array<QLineEdit*, 6>& fields) = 0;
+    // Asked by the access gate: true while the kit register's lvButtons_H1(3) starts the
+    // measurement of the chosen kit ("Start"), false while it edits kits ("Nový", "Storno").
+    virtual void setKitStartMeasures(std::function<bool()> startsMeasurement) = 0;
 };

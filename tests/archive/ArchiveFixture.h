@@ -2,7 +2,7 @@
 
 #include "TestServices.h"
 
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 

@@ -4,7 +4,7 @@
 
 #include "archive/ResultsReport.h"
 #include "core/NumberText.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "printing/ReportFont.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +200,86 @@ TEST_F(ResultsReportTest, EachMethodFamilyPrintsItsTestAndRequirement) {
             EXPECT_EQ(std::pair(test[i].x1, test[i].y1), std::pair(e.x, y0 + e.dy)) << e.text;
             EXPECT_EQ(test[i].colour, e.red ? Red : Black) << e.text;
         }
+    }
+}
+
+// Every method's shares and RCP as the report prints them: the values of the one computation of
+// the result windows, for sums with and without zeros. With limits of 0 % and 100 % every value
+// passes, so a value is red exactly where the result window cannot judge the row.
+TEST_F(ResultsReportTest, EveryMethodPrintsTheValuesOfTheResultWindow) {
+    constexpr float U = -1111; // a share with a sum of zero (methods 1 to 9)
+    const struct {
+        const char* what;
+        int method;
+        std::array<float, 6> rates; // S1, S2, S3, H1, H2, H3
+        float a, b, c, rcp;
+        bool judged;
+        std::array<bool, 3> known = {true, true, true};
+    } cases[] = {
+        // clang-format off
+        {"1: upper share",              1, {20, 0, 0, 80, 0, 0},    80, 0, 0, 0, true},
+        {"1: zero sum",                 1, {0, 0, 0, 0, 0, 0},      U, U, 0, 0, false},
+        {"2: lower share",              2, {20, 0, 0, 80, 0, 0},    20, 0, 0, 0, true},
+        {"2: zero sum",                 2, {0, 5, 0, 0, 5, 0},      U, U, 0, 0, false},
+        {"3: purity and pertechnetate", 3, {10, 95, 0, 90, 5, 0},   85, 5, 0, 0, true},
+        {"3: strip II zero",            3, {10, 0, 0, 90, 0, 0},    U, U, 0, 0, false},
+        {"4: purity, no pertechnetate", 4, {10, 95, 0, 90, 5, 0},   85, 0, 0, 0, true},
+        {"4: strip I zero",             4, {0, 95, 0, 0, 5, 0},     U, U, 0, 0, false},
+        {"5: lower and upper share",    5, {95, 0, 0, 5, 0, 0},     95, 5, 0, 0, true},
+        {"5: zero sum",                 5, {0, 0, 0, 0, 0, 0},      U, U, 0, 0, false},
+        {"6: lower share",              6, {95, 0, 0, 5, 0, 0},     95, 0, 0, 0, true},
+        {"6: zero sum",                 6, {0, 0, 0, 0, 0, 0},      U, U, 0, 0, false},
+        {"7: sediment",                 7, {60, 0, 0, 40, 0, 0},    60, 0, 0, 0, true},
+        {"7: zero sum",                 7, {0, 0, 0, 0, 0, 0},      U, 0, 0, 0, false},
+        {"8: non-aqueous",              8, {30, 0, 0, 70, 0, 0},    30, 0, 0, 0, true},
+        {"8: zero sum",                 8, {0, 0, 0, 0, 0, 0},      U, 0, 0, 0, false},
+        {"9: filter",                   9, {99, 0, 0, 1, 0, 0},     99, 0, 0, 0, true},
+        {"9: rates cancel out",         9, {5, 0, 0, -5, 0, 0},     U, 0, 0, 0, false},
+        {"10: three strips",            10, {5, 90, 80, 95, 10, 20}, 5, 10, 20, 65, true},
+        {"10: all zero",                10, {0, 0, 0, 0, 0, 0},     0, 0, 0, 0, false, {false, false, false}},
+        {"10: strip 3 zero",            10, {5, 90, 0, 95, 10, 0},  5, 10, 0, 0, false, {true, true, false}},
+        {"11: lower, middle, upper",    11, {5, 90, 5, 0, 0, 0},    0, 0, 0, 90, true},
+        {"11: all zero",                11, {0, 0, 0, 0, 0, 0},     0, 0, 0, 0, false},
+        {"12: three eluates",           12, {10, 80, 10, 0, 0, 0},  10, 0, 10, 80, true},
+        {"12: all zero",                12, {0, 0, 0, 0, 0, 0},     0, 0, 0, 0, false, {false, false, false}},
+        {"13: eluates and residue",     13, {20, 70, 10, 0, 0, 0},  20, 0, 10, 70, true},
+        {"13: all zero",                13, {0, 0, 0, 0, 0, 0},     0, 0, 0, 0, false, {false, false, false}},
+        {"0: no method",                0, {20, 0, 0, 80, 0, 0},    0, 0, 0, 0, true},
+        {"14: unknown code",            14, {20, 0, 0, 80, 0, 0},   0, 0, 0, 0, true},
+        {"-3: unknown code",            -3, {0, 0, 0, 0, 0, 0},     0, 0, 0, 0, true},
+        // clang-format on
+    };
+    auto fixed = [](float v) { return NumberText::Format(v, QStringLiteral("#0.00")); };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        painter = RecordingPainter();
+        ASSERT_TRUE(Print({Row(QStringLiteral(" Kit"), k.method, k.rates, 0, 100)}));
+        QStringList printed; // the values of "Výsledek testu", red ones marked with "!"
+        for (const auto& c : painter.texts(1))
+            if (c.y1 >= 10 && c.x1 >= 169 && c.x1 < 225 && !c.text.endsWith(u':') &&
+                !c.text.endsWith(QStringLiteral(": ")))
+                printed << c.text + (c.colour == Red ? QStringLiteral("!") : QString());
+        const QString red = k.judged ? QString() : QStringLiteral("!");
+        auto share = [&](const char* name, int i, float v) {
+            return QLatin1String(name) + (k.known[size_t(i)] ? fixed(v) : QStringLiteral("?"));
+        };
+        const QString rcp =
+            (k.judged ? QStringLiteral("RCP = ") + fixed(k.rcp) + QStringLiteral(" [%]")
+                      : QStringLiteral("RCP = ?")) +
+            red;
+        QStringList expected;
+        if (k.method >= 1 && k.method <= 9)
+            expected << fixed(k.a) + u'%' + red;
+        if (k.method == 3 || k.method == 5)
+            expected << fixed(k.b) + u'%' + red;
+        if (k.method == 10)
+            expected << share("a = ", 0, k.a) << share("b = ", 1, k.b) << share("c = ", 2, k.c)
+                     << rcp;
+        if (k.method == 11)
+            expected << rcp;
+        if (k.method == 12 || k.method == 13)
+            expected << share("a = ", 0, k.a) << share("c = ", 2, k.c) << rcp;
+        EXPECT_EQ(printed, expected);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "../archive/ArchiveFixture.h"
 
+#include "core/ProgramName.h"
 #include "export/ListedResultsExport.h"
 #include "export/ResultsExport.h"
 
@@ -290,7 +291,7 @@ TEST_F(ResultsExportTest, NumbersForASpreadsheet) {
 
 TEST_F(ResultsExportTest, ExportOfTheListNamesBothFilesAndAFailureKeepsNothingHalfWritten) {
     Store(1, QStringLiteral("2026-03-14 08:00:00"));
-    state.shell.DemoMode = 1;
+    state.shell.Program = ProgramName(true);
     dialogs.expectPrompt(1, QStringLiteral("Vysledky_2026-03-14_09-30-00.csv"));
     ListedResultsExport::ExportListed(services, data2, ResultsQuery{});
     ASSERT_EQ(dialogs.seen.size(), 1u);

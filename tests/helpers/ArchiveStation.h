@@ -13,7 +13,7 @@
 #include "core/RealClock.h"
 #include "core/Services.h"
 #include "core/TextFile.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 #include "measurement/ResultStore.h"
 #include "records/AuditTrail.h"
 #include "records/DatabaseFiles.h"

@@ -32,8 +32,7 @@ TEST(DemoInstrument, EachCallAddsAScaledCopyOfTheStoredSpectrum) {
         stored[size_t(i)] = (i % 7) * 1000;
     writeSpk(folder.path(), stored);
     DemoInstrument demo(folder.path());
-    InstrumentState st;
-    st.ChannelCount = 0;
+    McaProtocol::SpectrumRead st;
     InstrumentState::Spectrum before{};
     for (int call = 1; call <= 3; ++call) {
         ASSERT_TRUE(demo.SimulateSpectrum(st));
@@ -47,7 +46,6 @@ TEST(DemoInstrument, EachCallAddsAScaledCopyOfTheStoredSpectrum) {
             sum += st.RxSpectrum[size_t(i)];
         }
         EXPECT_EQ(st.TotalCounts, sum);
-        EXPECT_EQ(st.ChannelCount, 1024);
         before = st.RxSpectrum;
     }
 }
@@ -57,7 +55,7 @@ TEST(DemoInstrument, ZeroSpectrumStaysZeroAndTheLastChannelIsRead) {
     std::vector<int32_t> stored(1025, 0);
     writeSpk(folder.path(), stored);
     DemoInstrument demo(folder.path());
-    InstrumentState st;
+    McaProtocol::SpectrumRead st;
     ASSERT_TRUE(demo.SimulateSpectrum(st));
     EXPECT_EQ(st.TotalCounts, 0);
     EXPECT_EQ(st.RxSpectrum, InstrumentState::Spectrum{});
@@ -84,7 +82,7 @@ TEST(DemoInstrument, MissingOrShortFileIsAFailedReadThatChangesNothing) {
         if (c.size >= 0)
             writeSpk(folder.path(), std::vector<int32_t>(1025, 500), c.size);
         DemoInstrument demo(folder.path());
-        InstrumentState st;
+        McaProtocol::SpectrumRead st;
         st.RxSpectrum.fill(3);
         st.TotalCounts = 42;
         EXPECT_EQ(demo.SimulateSpectrum(st), c.ok) << c.what;
@@ -125,59 +123,75 @@ TEST(DemoInstrument, ShippedTestSpectrumHasItsPhotopeakAt140keV) {
 }
 
 // The demonstration instrument keeps the counting times: a 10 s count answers 20 spectrum polls,
-// each at the time before its half second, ends itself, and its final read shows 10 s.
+// each at the time before its half second, ends itself, and its final read shows 10 s. It keeps
+// the spectrum after the count, as an MCA does, until a calibration empties it.
 TEST(DemoInstrument, CountRunsHalfASecondPerPollUntilTheCountTime) {
-    AppState state;
-    state.mca.CountTime = 10;
     int polls = 0;
-    DemoInstrument demo([&](InstrumentState& inst) {
+    DemoInstrument demo([&](McaProtocol::SpectrumRead& read) {
         ++polls;
-        inst.RxSpectrum[1] += 1;
+        read.RxSpectrum[1] += 1;
         return true;
     });
-    state.instrument.McaState = 1; // as the link sets it for "CST"
-    ASSERT_TRUE(demo.Answer(QStringLiteral("CST"), state));
+    int16_t mcaState = 1; // as the link sets it for "CST"
+    ASSERT_TRUE(demo.Answer(QStringLiteral("CST"), 10, mcaState));
     std::vector<float> times;
-    while (state.instrument.McaState == 1 && times.size() < 30) {
-        ASSERT_TRUE(demo.Answer(QStringLiteral("GS"), state));
-        ASSERT_TRUE(demo.Answer(QStringLiteral("GXT0"), state));
-        times.push_back(state.instrument.RealTime);
+    while (mcaState == 1 && times.size() < 30) {
+        ASSERT_TRUE(demo.Answer(QStringLiteral("GS"), 10, mcaState));
+        const McaReply poll = demo.Answer(QStringLiteral("GXT0"), 10, mcaState);
+        ASSERT_TRUE(poll);
+        ASSERT_TRUE(poll.spectrum.has_value());
+        EXPECT_EQ(poll.spectrum->RxSpectrum[1], int32_t(times.size() + 1));
+        times.push_back(poll.spectrum->RealTime);
     }
     EXPECT_EQ(polls, 20);
     ASSERT_EQ(times.size(), 20u);
     EXPECT_FLOAT_EQ(times.front(), 0);
     EXPECT_FLOAT_EQ(times.back(), 9.5f);
-    ASSERT_TRUE(demo.Answer(QStringLiteral("GXT1"), state));
-    EXPECT_FLOAT_EQ(state.instrument.RealTime, 10);
-    EXPECT_FLOAT_EQ(state.instrument.LiveTime, 10);
-    EXPECT_EQ(state.instrument.RxSpectrum[1], 20);
-    // Outside a count a poll changes nothing.
-    EXPECT_TRUE(demo.Answer(QStringLiteral("GXT0"), state));
+    const McaReply final = demo.Answer(QStringLiteral("GXT1"), 10, mcaState);
+    ASSERT_TRUE(final);
+    ASSERT_TRUE(final.spectrum.has_value());
+    EXPECT_FLOAT_EQ(final.spectrum->RealTime, 10);
+    EXPECT_FLOAT_EQ(final.spectrum->LiveTime, 10);
+    EXPECT_EQ(final.spectrum->RxSpectrum[1], 20);
+    // Outside a count a poll changes nothing and brings no spectrum; a final read brings the
+    // last count's.
+    const McaReply late = demo.Answer(QStringLiteral("GXT0"), 10, mcaState);
+    EXPECT_TRUE(late);
+    EXPECT_FALSE(late.spectrum.has_value());
     EXPECT_EQ(polls, 20);
-    EXPECT_FLOAT_EQ(state.instrument.RealTime, 10);
+    const McaReply again = demo.Answer(QStringLiteral("GXT1"), 10, mcaState);
+    ASSERT_TRUE(again.spectrum.has_value());
+    EXPECT_FLOAT_EQ(again.spectrum->RealTime, 10);
+    EXPECT_EQ(again.spectrum->RxSpectrum[1], 20);
+    // A calibration starts from an empty spectrum; the times stay.
+    ASSERT_TRUE(demo.Answer(QStringLiteral("CSZ"), 10, mcaState));
+    const McaReply calibrated = demo.Answer(QStringLiteral("GXT1"), 10, mcaState);
+    ASSERT_TRUE(calibrated.spectrum.has_value());
+    EXPECT_EQ(calibrated.spectrum->RxSpectrum[1], 0);
+    EXPECT_FLOAT_EQ(calibrated.spectrum->RealTime, 10);
 }
 
 // "CSP" leaves McaState at 2; without a spectrum the poll fails, ends the count and fails its
 // final read, while a later read (the export's) is answered.
 TEST(DemoInstrument, StopAndMissingSpectrum) {
-    AppState state;
-    state.mca.CountTime = 10;
     bool spectrum = true;
-    DemoInstrument demo([&](InstrumentState&) { return spectrum; });
-    state.instrument.McaState = 1;
-    demo.Answer(QStringLiteral("CST"), state);
-    demo.Answer(QStringLiteral("GS"), state);
-    demo.Answer(QStringLiteral("GXT0"), state);
-    state.instrument.McaState = 2; // as the link sets it for "CSP"
-    EXPECT_TRUE(demo.Answer(QStringLiteral("CSP"), state));
-    EXPECT_EQ(state.instrument.McaState, 2);
-    EXPECT_FLOAT_EQ(state.instrument.RealTime, 0.5f);
+    DemoInstrument demo([&](McaProtocol::SpectrumRead&) { return spectrum; });
+    int16_t mcaState = 1;
+    demo.Answer(QStringLiteral("CST"), 10, mcaState);
+    demo.Answer(QStringLiteral("GS"), 10, mcaState);
+    demo.Answer(QStringLiteral("GXT0"), 10, mcaState);
+    mcaState = 2; // as the link sets it for "CSP"
+    EXPECT_TRUE(demo.Answer(QStringLiteral("CSP"), 10, mcaState));
+    EXPECT_EQ(mcaState, 2);
+    const McaReply afterStop = demo.Answer(QStringLiteral("GXT1"), 10, mcaState);
+    ASSERT_TRUE(afterStop.spectrum.has_value());
+    EXPECT_FLOAT_EQ(afterStop.spectrum->RealTime, 0.5f); // the stopped poll's half second
 
     spectrum = false;
-    state.instrument.McaState = 1;
-    demo.Answer(QStringLiteral("CST"), state);
-    EXPECT_FALSE(demo.Answer(QStringLiteral("GXT0"), state));
-    EXPECT_EQ(state.instrument.McaState, 0);
-    EXPECT_FALSE(demo.Answer(QStringLiteral("GXT1"), state));
-    EXPECT_TRUE(demo.Answer(QStringLiteral("GXT1"), state));
+    mcaState = 1;
+    demo.Answer(QStringLiteral("CST"), 10, mcaState);
+    EXPECT_FALSE(demo.Answer(QStringLiteral("GXT0"), 10, mcaState));
+    EXPECT_EQ(mcaState, 0);
+    EXPECT_FALSE(demo.Answer(QStringLiteral("GXT1"), 10, mcaState));
+    EXPECT_TRUE(demo.Answer(QStringLiteral("GXT1"), 10, mcaState));
 }

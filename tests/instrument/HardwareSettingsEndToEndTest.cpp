@@ -44,7 +44,7 @@ protected:
     QTemporaryDir folder;
     AppState state;
     RealClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     McaLink link{services, RealSerialPort::Factory(folder.path())};

@@ -24,7 +24,7 @@ namespace {
 class HardwareSettingsTest : public ServicesTest {
 protected:
     HardwareSettingsTest() {
-        state.instrument.McaAddress = QStringLiteral("01");
+        link.SetMcaAddress(QStringLiteral("01"));
         state.mca.ActiveMca = 1;
         for (size_t n : {1u, 2u}) {
             state.mca.HighVoltage[n] = 800;

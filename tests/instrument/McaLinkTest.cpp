@@ -3,6 +3,7 @@
 #include "TestServices.h"
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "instrument/DemoInstrument.h"
 
 #include "QtPrinters.h"
 
@@ -39,7 +40,7 @@ QByteArray spectrum(int first, int values) {
 class McaLinkTest : public ServicesTest {
 protected:
     McaLinkTest() {
-        state.instrument.McaAddress = QStringLiteral("01");
+        link.SetMcaAddress(QStringLiteral("01"));
         state.mca.CommPortNumber = 1;
         state.mca.CommSettings = McaLink::LineSettings;
     }
@@ -50,14 +51,22 @@ protected:
 
 } // namespace
 
+TEST_F(McaLinkTest, AnMcaCountsAsItIsAndHasPorts) {
+    EXPECT_FALSE(link.SimulatedSpectra());
+    EXPECT_EQ(link.BackgroundDivisor(), 1.0);
+    EXPECT_EQ(link.RepeatedCounts(1000, 3), 1000);
+    EXPECT_TRUE(link.HasSerialPorts());
+}
+
 TEST_F(McaLinkTest, ReplyIsParsedAndKeptForTheLog) {
     answer(line, {{"GS", "!01GS;0100\r"}});
-    ASSERT_TRUE(link.SendMcaCommand("GS"));
+    const McaReply reply = link.SendMcaCommand("GS");
+    ASSERT_TRUE(reply);
     EXPECT_EQ(state.instrument.McaState, 1);
-    EXPECT_EQ(state.instrument.CommandFrame, QStringLiteral("#01GS\r"));
-    EXPECT_EQ(state.instrument.RxBuffer, QStringLiteral("!01GS;0100\r"));
-    EXPECT_EQ(state.instrument.ReplyText, QStringLiteral("Ok\r\n!01GS;0100\r"));
-    EXPECT_EQ(state.instrument.LastCommandText, QStringLiteral("Stav MCA"));
+    EXPECT_EQ(reply.frame, QStringLiteral("#01GS\r"));
+    EXPECT_EQ(reply.replyText, QStringLiteral("Ok\r\n!01GS;0100\r"));
+    EXPECT_EQ(reply.lastCommandText, QStringLiteral("Stav MCA"));
+    EXPECT_FALSE(reply.spectrum.has_value());
     ASSERT_EQ(line.opens.size(), 1u); // opened on first use with the settings in force
     EXPECT_EQ(line.opens[0], std::make_pair(1, QStringLiteral("115200,n,8,1")));
     EXPECT_TRUE(status.messages.empty());
@@ -68,9 +77,13 @@ TEST_F(McaLinkTest, ReplyInPiecesIsJoined) {
     line.responder = [&](FakeLine& l, const QByteArray&) {
         l.sendInPieces(reply, {1, 2, 7, 100, 3, 2000, 1}, 0.02);
     };
-    ASSERT_TRUE(link.SendMcaCommand("GXT0"));
-    EXPECT_EQ(state.instrument.RxSpectrum[1023], 1023);
-    EXPECT_EQ(state.instrument.TotalCounts, 5000);
+    const McaReply read = link.SendMcaCommand("GXT0");
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read.spectrum.has_value());
+    EXPECT_EQ(read.spectrum->RxSpectrum[1023], 1023);
+    EXPECT_EQ(read.spectrum->TotalCounts, 5000);
+    EXPECT_FLOAT_EQ(read.spectrum->RealTime, 2.5f);
+    EXPECT_FLOAT_EQ(read.spectrum->LiveTime, 2.4f);
 }
 
 TEST_F(McaLinkTest, UnansweredCommandsTimeOutWithoutMessage) {
@@ -87,9 +100,10 @@ TEST_F(McaLinkTest, UnansweredCommandsTimeOutWithoutMessage) {
     for (const auto& c : cases) {
         answer(line, {{"GS", c.reply}});
         state.instrument.McaState = 2;
-        EXPECT_FALSE(link.SendMcaCommand("GS")) << c.what;
+        const McaReply reply = link.SendMcaCommand("GS");
+        EXPECT_FALSE(reply) << c.what;
         EXPECT_EQ(state.instrument.McaState, 2) << c.what;
-        EXPECT_FALSE(state.instrument.ReplyText.startsWith(QStringLiteral("Ok"))) << c.what;
+        EXPECT_FALSE(reply.replyText.startsWith(QStringLiteral("Ok"))) << c.what;
         // What came late would otherwise start the next reply.
         clock.advance(1.0);
         link.ClosePort();
@@ -112,15 +126,17 @@ TEST_F(McaLinkTest, LeftoversBecomeTheStartOfTheNextReply) {
     EXPECT_EQ(state.instrument.McaState, 1);
     clock.advance(0.5);
     line.send("00\r");
-    ASSERT_TRUE(link.SendMcaCommand("GS"));
-    EXPECT_EQ(state.instrument.RxBuffer, QStringLiteral("!01GS;0000\r"));
+    const McaReply second = link.SendMcaCommand("GS");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.replyText, QStringLiteral("Ok\r\n!01GS;0000\r"));
     EXPECT_EQ(state.instrument.McaState, 0);
 }
 
 TEST_F(McaLinkTest, EndlessStreamEndsLikeATimeOutWithBoundedMemory) {
     line.stream = [] { return QByteArray(4096, 'x') + "!"; };
-    EXPECT_FALSE(link.SendMcaCommand("GXT0"));
-    EXPECT_LE(state.instrument.ReplyText.size(), 70 * 1024);
+    const McaReply reply = link.SendMcaCommand("GXT0");
+    EXPECT_FALSE(reply);
+    EXPECT_LE(reply.replyText.size(), 70 * 1024);
     EXPECT_TRUE(status.messages.empty());
 }
 
@@ -167,28 +183,30 @@ TEST_F(McaLinkTest, SecondCommandIsHeldBackUntilTheRunningExchangeHasEnded) {
             l.send("!01CSP;0\r", 0.05);
     };
     state.instrument.McaState = 1;
-    bool stopAnswered = false;
-    std::vector<QString> replyWhenStopWritten;
-    clock.at(0.1, [&] { stopAnswered = link.SendMcaCommand("CSP"); });
-    const bool pollAnswered = link.SendMcaCommand("GXT0");
+    McaReply stop;
+    clock.at(0.1, [&] { stop = link.SendMcaCommand("CSP"); });
+    const McaReply poll = link.SendMcaCommand("GXT0");
 
-    EXPECT_TRUE(pollAnswered);
-    EXPECT_TRUE(stopAnswered);
+    EXPECT_TRUE(poll);
+    EXPECT_TRUE(stop);
     ASSERT_EQ(line.written.size(), 2u);
     EXPECT_EQ(line.written[0], frame("#01GXT;0\r"));
     EXPECT_EQ(line.written[1], frame("#01CSP;0\r"));
-    EXPECT_EQ(state.instrument.RxSpectrum[1], 10); // the poll's reply was not lost
-    EXPECT_EQ(state.instrument.RxSpectrum[1023], 1032);
+    ASSERT_TRUE(poll.spectrum.has_value()); // the poll's reply was not lost
+    EXPECT_EQ(poll.spectrum->RxSpectrum[1], 10);
+    EXPECT_EQ(poll.spectrum->RxSpectrum[1023], 1032);
     EXPECT_EQ(state.instrument.McaState, 0); // the stop was parsed after the poll
-    // The poll's caller still finds its own exchange in the shared buffers.
-    EXPECT_EQ(state.instrument.CommandFrame, QStringLiteral("#01GXT;0\r"));
-    EXPECT_TRUE(state.instrument.ReplyText.startsWith(QStringLiteral("Ok\r\n!01GXT;")));
+    // Each caller gets its own exchange.
+    EXPECT_EQ(poll.frame, QStringLiteral("#01GXT;0\r"));
+    EXPECT_TRUE(poll.replyText.startsWith(QStringLiteral("Ok\r\n!01GXT;")));
+    EXPECT_EQ(stop.frame, QStringLiteral("#01CSP;0\r"));
+    EXPECT_EQ(stop.replyText, QStringLiteral("Ok\r\n!01CSP;0\r"));
 }
 
 TEST_F(McaLinkTest, HeldBackCommandWaitsOutATimeOutToo) {
     answer(line, {{"CSP;0", "!01CSP;0\r"}});
     bool stopAnswered = false;
-    clock.at(0.5, [&] { stopAnswered = link.SendMcaCommand("CSP"); });
+    clock.at(0.5, [&] { stopAnswered = link.SendMcaCommand("CSP").answered; });
     EXPECT_FALSE(link.SendMcaCommand("GS"));
     EXPECT_TRUE(stopAnswered);
     ASSERT_EQ(line.written.size(), 2u);
@@ -234,11 +252,13 @@ TEST_F(McaLinkTest, RefusalsAndNoticesOfTheMca) {
 TEST_F(McaLinkTest, CalibrationStatusIsStoredAndShown) {
     answer(line, {{"GSZ", "!01GSZ;1;0;512;+2.5\r"}});
     dialogs.expect(FakeDialogs::Kind::Modeless, 1);
-    ASSERT_TRUE(link.SendMcaCommand("GSZ"));
-    EXPECT_EQ(state.instrument.CalibStatus, QStringLiteral("1"));
-    EXPECT_EQ(state.instrument.CalibResult, QStringLiteral("0"));
-    EXPECT_EQ(state.instrument.CalibPeakText, QStringLiteral("512"));
-    EXPECT_EQ(state.instrument.CalibGainChangeText, QStringLiteral("+2.5"));
+    const McaReply reply = link.SendMcaCommand("GSZ");
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply.calibrationStatus.has_value());
+    EXPECT_EQ(reply.calibrationStatus->status, QStringLiteral("1"));
+    EXPECT_EQ(reply.calibrationStatus->result, QStringLiteral("0"));
+    EXPECT_EQ(reply.calibrationStatus->peak, QStringLiteral("512"));
+    EXPECT_EQ(reply.calibrationStatus->gainChange, QStringLiteral("+2.5"));
     ASSERT_EQ(dialogs.seen.size(), 1u);
     EXPECT_EQ(dialogs.seen[0].promptSpec.title, QStringLiteral("Informace"));
     EXPECT_EQ(dialogs.seen[0].promptSpec.text,
@@ -259,20 +279,27 @@ TEST_F(McaLinkTest, SettingsReplyGoesToTheActiveMca) {
 }
 
 TEST_F(McaLinkTest, DemonstrationBuildAnswersEveryCommandWithoutThePort) {
-    state.shell.DemoMode = 1;
-    state.instrument.McaAddress.clear();
-    state.instrument.CalibStatus = QStringLiteral("?");
+    McaLink demo{services, line.factory(), std::make_unique<DemoInstrument>(folder.path())};
+    McaReply reply;
     for (const char* keyword : {"GA", "SA", "RES", "RINV1", "GS", "GT", "GXT0", "GXT1", "GN;HW",
-                                "VN", "DEMO1", "DEMO0", "CSZ", "GSZ", "SN;HV=0"})
-        EXPECT_TRUE(link.SendMcaCommand(keyword)) << keyword;
-    EXPECT_TRUE(state.instrument.McaAddress.isEmpty());
-    EXPECT_EQ(state.instrument.CalibStatus, QStringLiteral("?"));
-    EXPECT_EQ(state.instrument.CommandFrame, QStringLiteral("#SN;HV=0\r"));
-    EXPECT_TRUE(link.SendMcaCommand("CST"));
+                                "VN", "DEMO1", "DEMO0", "CSZ", "GSZ", "SN;HV=0"}) {
+        reply = demo.SendMcaCommand(keyword);
+        EXPECT_TRUE(reply) << keyword;
+        EXPECT_FALSE(reply.calibrationStatus.has_value()) << keyword;
+    }
+    EXPECT_TRUE(demo.McaAddress().isEmpty());
+    EXPECT_EQ(reply.frame, QStringLiteral("#SN;HV=0\r"));
+    reply = demo.SendMcaCommand("CST");
+    EXPECT_TRUE(reply);
     EXPECT_EQ(state.instrument.McaState, 1);
-    EXPECT_EQ(state.instrument.LastCommandText, QStringLiteral("START měření"));
-    EXPECT_TRUE(link.SendMcaCommand("CSP"));
+    EXPECT_EQ(reply.lastCommandText, QStringLiteral("START měření"));
+    EXPECT_TRUE(demo.SendMcaCommand("CSP"));
     EXPECT_EQ(state.instrument.McaState, 2);
+    // What differs in a measurement is asked of the instrument.
+    EXPECT_TRUE(demo.SimulatedSpectra());
+    EXPECT_EQ(demo.BackgroundDivisor(), 100.0);
+    EXPECT_EQ(demo.RepeatedCounts(1000, 3), 333);
+    EXPECT_FALSE(demo.HasSerialPorts());
     EXPECT_TRUE(line.opens.empty());
     EXPECT_TRUE(line.written.empty());
     EXPECT_TRUE(status.messages.empty());
@@ -288,7 +315,7 @@ const std::map<QByteArray, QByteArray> wholeMca = {
 } // namespace
 
 TEST_F(McaLinkTest, ConnectSendsAddressResetInversionAndSettingsInOrder) {
-    state.instrument.McaAddress.clear();
+    link.SetMcaAddress(QString());
     state.mca.ActiveMca = 2;
     state.mca.CommPortNumber = 0;
     state.mca.CommSettings = QStringLiteral("9600,e,7,2");
@@ -308,7 +335,7 @@ TEST_F(McaLinkTest, ConnectSendsAddressResetInversionAndSettingsInOrder) {
     const std::vector<QByteArray> expected = {"#GA\r", "#01CRES;0\r", "#01SN;RINV=1\r",
                                               "#01SN;HV=1600;MI=10;ZES=1500;LLD=20;ULD=1023\r"};
     EXPECT_EQ(line.written, expected);
-    EXPECT_EQ(state.instrument.McaAddress, QStringLiteral("01"));
+    EXPECT_EQ(link.McaAddress(), QStringLiteral("01"));
     EXPECT_EQ(state.instrument.McaConnected, -1);
     EXPECT_TRUE(status.messages.empty());
 }
@@ -381,8 +408,13 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
     bool connectedBeforeAnswer = false;
     // The worker reads the warning for a while before pressing "Ok".
     dialogs.expect(FakeDialogs::Kind::Modeless, 0, QStringLiteral("MCA- 2"));
-    // Another dialog's "Ok" (PromptResult 1) does not end the wait; the warning's own does.
-    clock.at(3.0, [&] { state.shell.PromptResult = 1; });
+    // Another dialog's "Ok" does not end the wait; the warning's own does.
+    clock.at(3.0, [&] {
+        dialogs.expectPrompt(1, QStringLiteral("Jiná otázka"));
+        EXPECT_EQ(dialogs.Prompt(
+                      PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Jiná otázka"))),
+                  1);
+    });
     clock.at(5.0, [&] {
         connectedBeforeAnswer = !line.opens.empty();
         dialogs.answerModeless(1);
@@ -392,7 +424,7 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
 
     EXPECT_EQ(state.mca.ActiveMca, 2);
     EXPECT_EQ(captions, QStringList{QStringLiteral("MCA-2")});
-    ASSERT_EQ(dialogs.seen.size(), 1u);
+    ASSERT_EQ(dialogs.seen.size(), 2u); // the warning, then the other question
     const PromptSpec& warning = dialogs.seen[0].promptSpec;
     EXPECT_EQ(warning.title, QStringLiteral("Upozornění"));
     EXPECT_EQ(warning.text,
@@ -411,9 +443,9 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
 }
 
 TEST_F(McaLinkTest, DemonstrationBuildConnectsWithoutAnAnsweringPort) {
-    state.shell.DemoMode = 1;
+    McaLink demo{services, line.factory(), std::make_unique<DemoInstrument>(folder.path())};
     line.openFails = true; // no serial port on the demonstration machine
-    link.ConnectMca();
+    demo.ConnectMca();
     ASSERT_EQ(line.opens.size(), 1u);
     EXPECT_TRUE(line.written.empty());
     EXPECT_EQ(state.instrument.McaConnected, -1);

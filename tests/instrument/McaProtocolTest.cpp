@@ -154,7 +154,7 @@ TEST(McaProtocol, AddressFromTheGaReply) {
 }
 
 TEST(McaProtocol, SpectrumReplyFillsChannelsUpTo1023AndTheTimes) {
-    InstrumentState st;
+    SpectrumRead st;
     st.RxSpectrum[1024] = 77;
     ASSERT_TRUE(ParseSpectrum(spectrumReply("01", 1024, 1), "01", st));
     EXPECT_EQ(st.TotalCounts, 123456);
@@ -193,7 +193,7 @@ TEST(McaProtocol, SpectrumReplyOfOddShapes) {
         {"header only", QStringLiteral("!01GXT;0;0;9;9;1\r"), true, 1, -1},
     };
     for (const auto& c : cases) {
-        InstrumentState st;
+        SpectrumRead st;
         st.RxSpectrum.fill(-1);
         EXPECT_EQ(ParseSpectrum(c.reply, "01", st), c.marker) << c.what;
         EXPECT_EQ(st.RxSpectrum[size_t(c.channel)], c.expected) << c.what;
@@ -202,7 +202,7 @@ TEST(McaProtocol, SpectrumReplyOfOddShapes) {
 }
 
 TEST(McaProtocol, SpectrumHeaderFieldsAreReadAsFarAsTheyGo) {
-    InstrumentState st;
+    SpectrumRead st;
     st.RealTime = 99;
     st.LiveTime = 99;
     ASSERT_TRUE(ParseSpectrum(QStringLiteral("!01GXT;0;0;4321;0;3.5\r"), "01", st));

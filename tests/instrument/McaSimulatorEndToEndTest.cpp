@@ -40,7 +40,7 @@ protected:
     QTemporaryDir folder;
     AppState state;
     RealClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     McaLink link{services, RealSerialPort::Factory(folder.path())};
@@ -60,7 +60,7 @@ TEST_F(EndToEnd, ConnectSendsAddressResetInversionAndSettings) {
                            QStringLiteral("#01SN;HV=1600;MI=10;ZES=1000;LLD=20;ULD=1023")}));
     EXPECT_TRUE(status.messages.empty());
     EXPECT_EQ(state.instrument.McaConnected, -1);
-    EXPECT_EQ(state.instrument.McaAddress, QStringLiteral("01"));
+    EXPECT_EQ(link.McaAddress(), QStringLiteral("01"));
 }
 
 TEST_F(EndToEnd, CountAtTheRealLineRate) {
@@ -80,11 +80,12 @@ TEST_F(EndToEnd, CountAtTheRealLineRate) {
         clock.waitSeconds(0.2);
     }
     EXPECT_EQ(state.instrument.McaState, 0);
-    state.instrument.RxSpectrum.fill(0);
-    ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("GXT1")));
-    EXPECT_FLOAT_EQ(state.instrument.RealTime, 1.0f);
-    EXPECT_GT(state.instrument.TotalCounts, 10000);
-    const auto& s = state.instrument.RxSpectrum;
+    const McaReply final = link.SendMcaCommand(QStringLiteral("GXT1"));
+    ASSERT_TRUE(final);
+    ASSERT_TRUE(final.spectrum.has_value());
+    EXPECT_FLOAT_EQ(final.spectrum->RealTime, 1.0f);
+    EXPECT_GT(final.spectrum->TotalCounts, 10000);
+    const auto& s = final.spectrum->RxSpectrum;
     const auto peak = std::max_element(s.begin() + 50, s.end() - 1) - s.begin();
     EXPECT_NEAR(double(peak), 140.0, 6.0);
     EXPECT_TRUE(status.messages.empty());
@@ -128,20 +129,22 @@ TEST_F(EndToEnd, CalibrationOnTheCheckSource) {
         state.mca.PeakCentre = c.centre;
         state.mca.PeakRight = c.right;
         state.mca.Fwhm = 50;
-        ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("GSZ")));
-        ASSERT_EQ(state.instrument.CalibStatus, QStringLiteral("0"));
+        McaReply calibration = link.SendMcaCommand(QStringLiteral("GSZ"));
+        ASSERT_TRUE(calibration.calibrationStatus.has_value());
+        ASSERT_EQ(calibration.calibrationStatus->status, QStringLiteral("0"));
         ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("CSZ")));
         for (int poll = 0; poll < 20; ++poll) {
             clock.waitSeconds(0.2);
-            ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("GSZ")));
-            if (state.instrument.CalibStatus == u"0")
+            calibration = link.SendMcaCommand(QStringLiteral("GSZ"));
+            ASSERT_TRUE(calibration.calibrationStatus.has_value());
+            if (calibration.calibrationStatus->status == u"0")
                 break;
         }
-        EXPECT_EQ(state.instrument.CalibStatus, QStringLiteral("0"));
-        EXPECT_EQ(state.instrument.CalibResult, QString::fromLatin1(c.result));
+        EXPECT_EQ(calibration.calibrationStatus->status, QStringLiteral("0"));
+        EXPECT_EQ(calibration.calibrationStatus->result, QString::fromLatin1(c.result));
         ASSERT_TRUE(link.SendMcaCommand(QStringLiteral("GN;HW")));
         if (QLatin1String(c.result) == QLatin1String("0")) {
-            EXPECT_NEAR(state.instrument.CalibPeakText.toDouble(), 529.0, 4.0);
+            EXPECT_NEAR(calibration.calibrationStatus->peak.toDouble(), 529.0, 4.0);
             EXPECT_NEAR(state.mca.Gain[1], 512.0 / 529.3, 0.01);
         } else {
             EXPECT_FLOAT_EQ(state.mca.Gain[1], 1.0f);
@@ -177,14 +180,15 @@ TEST_F(EndToEnd, FaultsOfTheLine) {
         Simulator simulator(c.arguments);
         connectTo(simulator);
         link.ConnectMca();
-        ASSERT_EQ(state.instrument.McaAddress, QStringLiteral("01"));
-        state.instrument.TotalCounts = -1;
+        ASSERT_EQ(link.McaAddress(), QStringLiteral("01"));
         if (*c.promptText)
             dialogs.expect(FakeDialogs::Kind::Modeless, 1, QString::fromUtf8(c.promptText));
-        EXPECT_EQ(link.SendMcaCommand(QString::fromLatin1(c.keyword)), c.answered);
+        const McaReply reply = link.SendMcaCommand(QString::fromLatin1(c.keyword));
+        EXPECT_EQ(reply.answered, c.answered);
         EXPECT_EQ(state.instrument.McaState, c.state);
         if (QLatin1String(c.keyword) == QLatin1String("GXT1")) {
-            EXPECT_EQ(state.instrument.TotalCounts, 0); // parsed behind the noise
+            ASSERT_TRUE(reply.spectrum.has_value()); // parsed behind the noise
+            EXPECT_EQ(reply.spectrum->TotalCounts, 0);
         }
         EXPECT_TRUE(dialogs.allAnswered());
         EXPECT_TRUE(status.messages.empty());

@@ -58,7 +58,7 @@ private:
 // with the activity the test gives that part's prompt line) before answering.
 class Worker final : public Dialogs {
 public:
-    Worker(ShellState& shell, Simulator& simulator) : shell_(shell), simulator_(simulator) {}
+    explicit Worker(Simulator& simulator) : simulator_(simulator) {}
 
     std::map<QString, int> activityOf; // prompt line -> counts per second
     QStringList messages;
@@ -68,12 +68,10 @@ public:
             if (promptSpec.text.contains(line)) {
                 simulator_.Console(
                     {QStringLiteral("source on"), QStringLiteral("activity %1").arg(cps)});
-                shell_.PromptResult = 1;
                 return 1;
             }
         }
         messages << promptSpec.title + u'|' + promptSpec.text;
-        shell_.PromptResult = 1;
         return 1;
     }
     void PromptModeless(const PromptSpec& promptSpec) override { messages << promptSpec.text; }
@@ -81,7 +79,6 @@ public:
     void MessageBox(MessageIcon, const QString& text, const QString&) override { messages << text; }
 
 private:
-    ShellState& shell_;
     Simulator& simulator_;
 };
 
@@ -159,7 +156,7 @@ protected:
     QTemporaryDir folder;
     AppState state;
     RealClock clock;
-    Worker worker{state.shell, simulator};
+    Worker worker{simulator};
     RecordingStatusLine status;
     Services services{state, clock, worker, status, folder.path()};
     McaLink link{services, RealSerialPort::Factory(folder.path())};
@@ -180,7 +177,7 @@ TEST_F(MeasurementEndToEnd, TwoPartMethodWithBackground) {
     worker.activityOf = {{QString::fromUtf8("Vlož SPODNÍ"), 1000},
                          {QString::fromUtf8("Vlož HORNÍ"), 4000}};
 
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
 
     EXPECT_TRUE(worker.messages.isEmpty()) << worker.messages.join(u'\n').toStdString();
     EXPECT_TRUE(status.messages.empty());
@@ -208,7 +205,7 @@ TEST_F(MeasurementEndToEnd, ThreeStripMethod) {
     worker.activityOf = {{lower.arg(1), 500},  {upper.arg(1), 4500}, {lower.arg(2), 4000},
                          {upper.arg(2), 1000}, {lower.arg(3), 4500}, {upper.arg(3), 500}};
 
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
 
     EXPECT_TRUE(worker.messages.isEmpty()) << worker.messages.join(u'\n').toStdString();
     ASSERT_EQ(screens.results.size(), 1u);

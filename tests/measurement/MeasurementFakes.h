@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
+#include "measurement/MeasurementKit.h"
 #include "measurement/MeasurementScreens.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ResultStorage.h"
@@ -27,6 +28,11 @@ inline void HandOverTestKit(AppState& state) {
     state.shell.Nuclides = {NuclideRecord{1, QStringLiteral("Tc-99m"), 100, 110}};
     state.mca.PeakCentre = 0;
     state.kits.SelectedKit = KitRecord{1, QString::fromUtf8("Pertechnetát"), 1, 95, 5, 0, 1.5f, 0};
+}
+
+// The kit as the register's "Start" hands it over: the register's chosen kit (SelectedKit).
+inline MeasurementKit HandedOver(const AppState& state) {
+    return MeasurementKit::From(state.kits.SelectedKit, state.shell.Nuclides);
 }
 
 // The screens of the measurement, scripted: answers of Form8, Form9 and the result windows,

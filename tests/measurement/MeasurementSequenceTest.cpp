@@ -62,7 +62,7 @@ protected:
 TEST_F(MeasurementSequenceTest, NobodyLoggedInIsRefusedWithoutTouchingTheMca) {
     state.shell.CurrentUserName = QStringLiteral("Neznamy");
     dialogs.expectPrompt(1, u8("Nemáte určeného UŽIVATELE !"));
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
     EXPECT_TRUE(mca.sent.empty());
     EXPECT_EQ(screens.kitRegisterShown, 1);
     EXPECT_EQ(dialogs.seen.at(0).promptSpec.title, QStringLiteral("Pozor"));
@@ -73,7 +73,7 @@ TEST_F(MeasurementSequenceTest, NobodyLoggedInIsRefusedWithoutTouchingTheMca) {
 TEST_F(MeasurementSequenceTest, MethodWithoutSchemeEndsSilently) {
     for (int code : {0, 14}) {
         state.kits.SelectedKit.Metoda = code;
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
         EXPECT_TRUE(mca.sent.empty());
         expectIdleAfterwards();
     }
@@ -90,7 +90,7 @@ TEST_F(MeasurementSequenceTest, SkippedBackgroundKeepsTheLastRateAndStoresTheRow
     startParts(
         {"Vlož SPODNÍ část chromatogramu na hrazdu", "Vlož HORNÍ část chromatogramu na hrazdu"});
 
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
 
     EXPECT_EQ(mca.starts(), 2);
     EXPECT_EQ(dialogs.seen.at(0).promptSpec.title, u8(" Pertechnetát / CHROMATOGRAFIE I"));
@@ -134,13 +134,13 @@ TEST_F(MeasurementSequenceTest, BackgroundIsTheMeanOfItsCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.demo);
-        state.shell.DemoMode = c.demo;
+        mca.demo = c.demo != 0;
         mca.windowRates = c.rates;
         mca.simulations = 0;
         screens.counts.clear();
         screens.backgroundAnswers = {Background{1, 3, 10}};
         screens.sampleAnswers = {Sample{2, 10}};
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
         EXPECT_FLOAT_EQ(state.measurement.BackgroundRate, c.background);
         EXPECT_EQ(screens.labels[12], QString::fromUtf8(c.label));
         EXPECT_EQ(state.mca.BackgroundTime, 10);
@@ -152,8 +152,7 @@ TEST_F(MeasurementSequenceTest, BackgroundIsTheMeanOfItsCounts) {
         }
         EXPECT_EQ(mca.simulations, c.demo ? 60 : 0);
         if (c.demo) {
-            EXPECT_FLOAT_EQ(state.instrument.RealTime, 10);
-            EXPECT_FLOAT_EQ(state.instrument.LiveTime, 10);
+            EXPECT_EQ(screens.labels[17], QStringLiteral("Čas : 10 / 10"));
             EXPECT_EQ(state.instrument.ShownSpectrum[FakeWindowChannel], 3 * 2000);
         }
         EXPECT_TRUE(storage.rows.empty());
@@ -169,7 +168,7 @@ TEST_F(MeasurementSequenceTest, StopInTheSecondBackgroundCountEndsTheMeasurement
     expectStopNotice();
     dialogs.expectPrompt(1, u8("Měření pozadí bylo ukončeno příkazem STOP !"));
 
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
 
     EXPECT_EQ(mca.starts(), 2);
     EXPECT_EQ(std::count(mca.sent.begin(), mca.sent.end(), QStringLiteral("CSP")), 1);
@@ -182,7 +181,7 @@ TEST_F(MeasurementSequenceTest, StopInTheSecondBackgroundCountEndsTheMeasurement
     // The next measurement, background skipped, goes on to the sample time.
     screens.backgroundAnswers = {SkipBackground};
     screens.sampleAnswers = {Sample{2, 10}};
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
     EXPECT_EQ(screens.sampleTimesOffered.size(), 1u);
     expectIdleAfterwards();
 }
@@ -276,7 +275,7 @@ TEST_F(MeasurementSequenceTest, StopInASampleCountFollowsTheFlowOfTheScheme) {
             else
                 dialogs.expectPrompt(1, u8(p));
         }
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
 
         ASSERT_EQ(storage.rows.size(), c.result ? 1u : 0u);
         if (c.result) {
@@ -314,7 +313,7 @@ TEST_F(MeasurementSequenceTest, EverySchemeCountsItsPartsIntoTheirSlots) {
             mca.windowRates.push_back(10.0 * double(i + 1));
             dialogs.expectPrompt(1, parts[i].promptLine);
         }
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
 
         ASSERT_EQ(screens.counts.size(), parts.size());
         ASSERT_EQ(storage.rows.size(), 1u);
@@ -342,7 +341,7 @@ TEST_F(MeasurementSequenceTest, RepeatedPassStoresEachRow) {
     for (int pass = 0; pass < 2; ++pass)
         startParts({"Vlož SEDIMENT do studny", "Vlož SUPERNATANT do studny"});
 
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
 
     ASSERT_EQ(storage.rows.size(), 2u);
     EXPECT_EQ(storage.rows[0].ID, 1);
@@ -372,7 +371,7 @@ TEST_F(MeasurementSequenceTest, StornoEndsWithoutAResult) {
                 dialogs.expectPrompt(1);
             dialogs.expectPrompt(2);
         }
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
         EXPECT_EQ(mca.starts(), std::max(c.partsStarted, 0));
         mca.sent.clear();
         EXPECT_TRUE(storage.rows.empty());
@@ -408,7 +407,7 @@ TEST_F(MeasurementSequenceTest, CountsThatMeasuredNothingEndTheMeasurement) {
         dialogs.expectPrompt(1, u8("Vlož SPODNÍ"));
         if (c.stopNotice)
             expectStopNotice();
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
         EXPECT_EQ(status.messages.size(), c.statusMessage ? 1u : 0u);
         if (c.statusMessage) {
             EXPECT_EQ(status.messages.at(0), u8(c.statusMessage));
@@ -430,11 +429,10 @@ TEST_F(MeasurementSequenceTest, FailedFinalReadUsesTheCountsOwnPolls) {
     dialogs.expectMessage(u8("Chyba při čtení spektra !"));
     dialogs.expectPrompt(1, u8("Vlož HORNÍ"));
     dialogs.expectMessage(u8("Chyba při čtení spektra !"));
-    sequence.StartMeasurement();
+    sequence.StartMeasurement(HandedOver(state));
     ASSERT_EQ(storage.rows.size(), 1u);
     EXPECT_NEAR(storage.rows[0].Spod_1, 30, 0.1);
     EXPECT_NEAR(storage.rows[0].Horn_1, 70, 0.1);
-    EXPECT_FLOAT_EQ(state.instrument.FinalLiveTime, 0);
     expectIdleAfterwards();
 }
 
@@ -458,7 +456,7 @@ TEST_F(MeasurementSequenceTest, FailedStoreIsOfferedAgainAndStoredOnce) {
         startParts({"Vlož SPODNÍ", "Vlož HORNÍ"});
         for (uint8_t answer : c.answers)
             dialogs.expectPrompt(answer);
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
 
         const auto& retry = dialogs.seen.at(dialogs.seen.size() - c.answers.size()).promptSpec;
         EXPECT_TRUE(retry.text.contains(u8("nepodařilo uložit")));
@@ -486,7 +484,7 @@ TEST_F(MeasurementSequenceTest, CountsLeaveTheConfiguredVoltage) {
         screens.backgroundAnswers = {Background{1, 1, 1}};
         screens.sampleAnswers = {Sample{2, 10}};
         mca.windowRates = {1};
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
         EXPECT_EQ(mca.starts(), active);
         EXPECT_FLOAT_EQ(state.mca.HighVoltage[1], 700);
         EXPECT_FLOAT_EQ(state.mca.HighVoltage[2], 650);

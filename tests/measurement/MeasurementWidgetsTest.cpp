@@ -3,6 +3,7 @@
 
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "instrument/DemoInstrument.h"
 #include "instrument/McaLink.h"
 #include "measurement/MeasurementSequence.h"
 #include "measurement/ResultPresentation.h"
@@ -260,40 +261,55 @@ void WriteTestSpectrum(const QString& path) {
     file.write(bytes);
 }
 
+// The measurement panel of the demonstration build on a real main window with the real dialogs:
+// Novák logged in, Tc-99m, a sample time of 10 s, an empty Results.mdb, and the kit the
+// register's "Start" hands over shown on Mer_P.
+struct DemonstrationPanel {
+    DemonstrationPanel() {
+        state.shell.Users.push_back({u8("Novák"), QStringLiteral("1111")});
+        state.shell.CurrentUserIndex = 1;
+        state.shell.CurrentUserName = u8("Novák");
+        state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
+        state.instrument.ShownSpectrum.assign(1025, 0);
+        state.mca.SampleTime = 10;
+        WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
+        DatabaseFiles files(services);
+        files.CreateResultsDatabase(data2);
+        files.UpgradeDatabases(data1, data2);
+        dialogs.setOwner(&window);
+        window.show();
+        merP->show();
+        module.TakeKit(KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0});
+    }
+
+    QTemporaryDir folder;
+    AppState state;
+    VirtualClock clock;
+    WidgetDialogs dialogs;
+    RecordingStatusLine status;
+    Services services{state, clock, dialogs, status, folder.path()};
+    Database data1, data2;
+    MainWindow window{state, clock, dialogs};
+    McaLink link{services, [] { return std::unique_ptr<SerialPort>(); },
+                 std::make_unique<DemoInstrument>(folder.path())};
+    MeasurementModule module{services, window, link, data2};
+    QFrame* merP = window.panel(MainWindow::Panel::Mer_P);
+};
+
 } // namespace
 
 // The demonstration build, "Start" of the measurement panel through the dispatcher: background,
 // sample time, two parts, the result window, the row in Results.mdb, and the row shown again.
 TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
-    QTemporaryDir folder;
-    AppState state;
-    state.shell.DemoMode = 1;
-    state.shell.Users.push_back({u8("Novák"), QStringLiteral("1111")});
-    state.shell.CurrentUserIndex = 1;
-    state.shell.CurrentUserName = u8("Novák");
-    state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
-    state.plot.SelectedNuclide = 0;
-    state.instrument.ShownSpectrum.assign(1025, 0);
-    state.mca.SampleTime = 10;
-    state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
-    VirtualClock clock;
-    WidgetDialogs dialogs(state.shell);
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, folder.path()};
-    WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
-    Database data1, data2;
-    DatabaseFiles files(services);
-    files.CreateResultsDatabase(data2);
-    files.UpgradeDatabases(data1, data2);
-    ASSERT_TRUE(data2.isOpen());
-
-    MainWindow window(state, clock, dialogs);
-    dialogs.setOwner(&window);
-    McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
-    MeasurementModule module(services, window, link, data2);
-    QFrame* merP = window.panel(MainWindow::Panel::Mer_P);
-    window.show();
-    merP->show();
+    DemonstrationPanel f;
+    ASSERT_TRUE(f.data2.isOpen());
+    AppState& state = f.state;
+    MainWindow& window = f.window;
+    QFrame* merP = f.merP;
+    // The kit the register's "Start" handed over is shown.
+    EXPECT_EQ(LabelOf(merP, "Label3_0")->text(), u8(" Pertechnetát"));
+    EXPECT_EQ(LabelOf(merP, "Label3_2")->text(), QStringLiteral(" Tc-99m"));
+    EXPECT_EQ(LabelOf(merP, "Label5")->text(), QStringLiteral("CHROMATOGRAFIE I"));
 
     QString verdictShown;
     auto script = std::make_unique<ModalScript>(std::deque<ModalScript::Step>{
@@ -318,7 +334,7 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     // Three 10 s background counts of the simulation, divided by 100.
     EXPECT_GT(state.measurement.BackgroundRate, 0);
     EXPECT_LT(state.measurement.BackgroundRate, 100);
-    QSqlQuery q(data2.handle());
+    QSqlQuery q(f.data2.handle());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), MAX(ID), MIN(Nazev_Kitu) FROM Result")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
@@ -338,7 +354,7 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
                                 w->findChild<QPushButton*>(QStringLiteral("tla2"))->isEnabled());
                             Press(w, "tla1");
                         }}});
-    module.ShowStoredResult(state.measurement.CurrentResult.Metoda);
+    f.module.ShowStoredResult(state.measurement.CurrentResult.Metoda);
     EXPECT_TRUE(again.done());
     EXPECT_EQ(storedVerdict, verdictShown);
 }
@@ -346,33 +362,13 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
 // "STOP" of the real counting window during the second background count: the count ends at once
 // with its notice, the series with its own, and nothing is stored.
 TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
-    QTemporaryDir folder;
-    AppState state;
-    state.shell.DemoMode = 1;
-    state.shell.Users.push_back({u8("Novák"), QStringLiteral("1111")});
-    state.shell.CurrentUserIndex = 1;
-    state.shell.CurrentUserName = u8("Novák");
-    state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
-    state.instrument.ShownSpectrum.assign(1025, 0);
-    state.mca.SampleTime = 10;
+    DemonstrationPanel f;
+    ASSERT_TRUE(f.data2.isOpen());
+    AppState& state = f.state;
+    MainWindow& window = f.window;
+    VirtualClock& clock = f.clock;
+    WidgetDialogs& dialogs = f.dialogs;
     state.measurement.BackgroundRate = 4;
-    state.kits.SelectedKit = KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0};
-    VirtualClock clock;
-    WidgetDialogs dialogs(state.shell);
-    RecordingStatusLine status;
-    Services services{state, clock, dialogs, status, folder.path()};
-    WriteTestSpectrum(services.path(QStringLiteral("test.spk")));
-    Database data1, data2;
-    DatabaseFiles files(services);
-    files.CreateResultsDatabase(data2);
-    files.UpgradeDatabases(data1, data2);
-    ASSERT_TRUE(data2.isOpen());
-    MainWindow window(state, clock, dialogs);
-    dialogs.setOwner(&window);
-    McaLink link(services, [] { return std::unique_ptr<SerialPort>(); });
-    MeasurementModule module(services, window, link, data2);
-    window.show();
-    window.panel(MainWindow::Panel::Mer_P)->show();
 
     QString countingTitle;
     clock.at(13.2, [&] { // in the second count of 10 s
@@ -402,7 +398,7 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     EXPECT_FALSE(dialogs.PromptShown());
     EXPECT_FLOAT_EQ(state.measurement.BackgroundRate, 0);
     EXPECT_LT(clock.elapsedSeconds(), 20.0);
-    QSqlQuery q(data2.handle());
+    QSqlQuery q(f.data2.handle());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM Result")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);

@@ -210,15 +210,15 @@ TEST(PurityComputation, BackgroundIsTheMeanOfTheCountsThatMeasured) {
     const struct {
         std::vector<float> rates;
         bool completed;
-        bool demo;
+        double divisor; // the instrument's: 100 for the demonstration instrument
         float background;
     } rows[] = {
-        {{10, 20, 30}, true, false, 20}, {{10, 20, 30}, true, true, 0.2f},
-        {{10, 20}, true, false, 15}, // a third count that measured nothing
-        {{10, 20, 30}, false, false, 0}, {{}, true, false, 0},
+        {{10, 20, 30}, true, 1, 20}, {{10, 20, 30}, true, 100, 0.2f},
+        {{10, 20}, true, 1, 15}, // a third count that measured nothing
+        {{10, 20, 30}, false, 1, 0}, {{}, true, 1, 0},
     };
     for (const auto& r : rows)
-        EXPECT_FLOAT_EQ(BackgroundRate(r.rates, r.completed, r.demo), r.background);
+        EXPECT_FLOAT_EQ(BackgroundRate(r.rates, r.completed, r.divisor), r.background);
     EXPECT_FALSE(CountRate(500, 0).has_value());
     EXPECT_FLOAT_EQ(CountRate(500, 10).value(), 50);
 }

@@ -53,7 +53,7 @@ protected:
         mca.windowRates.insert(mca.windowRates.end(), rates.begin(), rates.end());
         for (const auto& part : parts)
             dialogs.expectPrompt(1, part.promptLine);
-        sequence.StartMeasurement();
+        sequence.StartMeasurement(HandedOver(state));
         EXPECT_TRUE(dialogs.allAnswered());
         return state.measurement.CurrentResult;
     }
@@ -68,7 +68,7 @@ protected:
     QTemporaryDir folder;
     AppState state;
     VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     Database data1;
@@ -274,7 +274,7 @@ TEST_F(StoredSpectraTest, EachCountKeepsItsStartCalibrationAndMcaForTheOpenForma
     StoredCount older = counts[0];
     older.started = {};
     older.kevPerChannel.reset();
-    const auto spectrum = StoredCountExport::SpectrumOf(older, row, 1, 4, 0);
+    const auto spectrum = StoredCountExport::SpectrumOf(older, row, 1, 4, QStringLiteral("Tavorin_2k 1.0.0"));
     EXPECT_EQ(spectrum.start, row.Datum_Mereni);
     EXPECT_EQ(spectrum.kind, SpectrumOpenFormats::Spectrum::Kind::Background);
     EXPECT_TRUE(spectrum.remark.contains(QStringLiteral("nebyl uložen")));

@@ -71,7 +71,7 @@ protected:
     PrivateCups cups;
     AppState state;
     RealClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
 };

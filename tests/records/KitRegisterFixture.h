@@ -16,12 +16,16 @@ public:
     void SetKeyboardVisible(bool visible) override { keyboard = visible; }
     void HideMeasurementPanels() override { calls << "hide Mer_P"; }
     void ShowRegisterPanel() override { calls << "show Hlavni"; }
-    void OpenMeasurementPanel() override { calls << "open Mer_P"; }
+    void OpenMeasurementPanel(const KitRecord& kit) override {
+        calls << "open Mer_P";
+        handedOver = kit;
+    }
     void Beep(int hz, int ms) override { calls << QStringLiteral("beep %1/%2").arg(hz).arg(ms); }
 
     int toolbar = 1;
     bool keyboard = false;
     QStringList calls;
+    KitRecord handedOver; // the kit "Start" handed to the measurement
 };
 
 // A program folder with fresh databases, three nuclides and a register in list mode.

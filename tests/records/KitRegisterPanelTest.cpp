@@ -23,7 +23,6 @@
 class KitRegisterPanelTest : public RecordsFixture {
 protected:
     void SetUp() override {
-        state.shell.DemoMode = 1;
         state.shell.Users = {{"Novák", "1111"}};
         state.shell.CurrentUserIndex = 1;
         state.shell.CurrentUserName = "Novák";
@@ -32,6 +31,7 @@ protected:
         window = std::make_unique<MainWindow>(state, clock, dialogs);
         panel = new KitRegisterPanel(*window, services, data1);
         panel->setBeep([this](int hz, int ms) { beeps.push_back({hz, ms}); });
+        panel->setKitHandOver([this](const KitRecord& kit) { handedOver.push_back(kit); });
         window->show();
         panel->LoadKitGrid();
         panel->StartUp();
@@ -91,6 +91,7 @@ protected:
     std::unique_ptr<MainWindow> window;
     KitRegisterPanel* panel = nullptr; // owned by the window
     std::vector<std::pair<int, int>> beeps;
+    std::vector<KitRecord> handedOver;
 };
 
 TEST_F(KitRegisterPanelTest, WorkerAddsReordersDeletesAndStartsKits) {
@@ -138,15 +139,15 @@ TEST_F(KitRegisterPanelTest, WorkerAddsReordersDeletesAndStartsKits) {
     QWidget* merP = window->panel(MainWindow::Panel::Mer_P);
     EXPECT_TRUE(merP->isVisible());
     EXPECT_FALSE(window->panel(MainWindow::Panel::Hlavni)->isVisible());
-    EXPECT_EQ(merP->findChild<QLabel*>("Label3_0")->text(), " MAA");
-    EXPECT_EQ(merP->findChild<QLabel*>("Label5")->text(), "CHROMATOGRAFIE I");
-    EXPECT_EQ(merP->findChild<QLabel*>("Label3_2")->text(), " Tc-99m");
-    EXPECT_EQ(merP->findChild<QLabel*>("Label3_3")->text(), "95,5");
-    EXPECT_FALSE(merP->findChild<QLabel*>("Label3_3")->isVisible());
+    ASSERT_EQ(handedOver.size(), 1u); // the kit goes to the measurement, not into its labels
+    EXPECT_EQ(handedOver[0].ID, 3);
+    EXPECT_EQ(handedOver[0].Nazev_Kitu, "MAA");
+    EXPECT_FLOAT_EQ(handedOver[0].Cistota, 95.5f);
+    EXPECT_TRUE(merP->findChildren<QLabel*>().isEmpty());
     EXPECT_EQ(state.kits.SelectedKit.ID, 3);
 }
 
-TEST_F(KitRegisterPanelTest, RightsDecideByTheCaptionShown) {
+TEST_F(KitRegisterPanelTest, RightsDecideByTheRegistersMode) {
     KitTable(data1).Insert(KitRecord{1, "MAA", 1, 95, 0, 0, 0, 0});
     panel->EnterListMode();
     state.shell.Users[0].Rights = "0111"; // may edit kits, may not measure

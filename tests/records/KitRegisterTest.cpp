@@ -1,7 +1,7 @@
 #include "KitRegisterFixture.h"
 
 #include "core/OnScreenKeys.h"
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 using Mode = KitRegister::Mode;
 
@@ -279,13 +279,7 @@ TEST_F(KitRegisterTest, StartHandsTheKitToTheMeasurementPanel) {
     Choose(2);
     reg.Run(Command::KitStartOrNew);
     EXPECT_TRUE(host.calls.contains("open Mer_P"));
-    const auto& labels = reg.measurementLabels();
-    EXPECT_EQ(labels.Label3[0], " MAA");
-    EXPECT_EQ(labels.Label3[1], "3");
-    EXPECT_EQ(labels.Label3[2], " I-131");
-    EXPECT_EQ(labels.Label3[3], "95,5");
-    EXPECT_EQ(labels.Label3[4], "2");
-    EXPECT_EQ(labels.Label5, "CHROMATOGRAFIE III");
+    EXPECT_EQ(host.handedOver, (KitRecord{2, "MAA", 3, 95.5f, 2, 1, 0, 0}));
     EXPECT_EQ(state.plot.SelectedNuclide, 1);
     EXPECT_EQ(state.kits.SelectedKit.ID, 2);
 }
@@ -296,7 +290,7 @@ TEST_F(KitRegisterTest, StartReadsTheKitAgain) {
     Choose(1);
     ASSERT_TRUE(data1.exec("UPDATE Kit SET Cistota = 90"));
     reg.Run(Command::KitStartOrNew);
-    EXPECT_EQ(reg.measurementLabels().Label3[3], "90");
+    EXPECT_FLOAT_EQ(host.handedOver.Cistota, 90);
     ASSERT_TRUE(data1.exec("DELETE FROM Kit"));
     host.calls.clear();
     reg.Run(Command::KitStartOrNew);

@@ -17,7 +17,7 @@ TEST(RepeatDialogWidgets, NamedControlsTheTableAndWhatFitsItsColumns) {
     QTemporaryDir dir;
     AppState state;
     VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, dir.path()};
     FakeMca mca{state, clock};

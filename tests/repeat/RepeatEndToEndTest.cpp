@@ -24,7 +24,7 @@ TEST(RepeatEndToEnd, ThreeCountsWithATwoSecondWait) {
     QTemporaryDir folder;
     AppState state;
     RealClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     ASSERT_TRUE(TextFile::WriteLines(services.path(RealSerialPort::PortMapFileName),

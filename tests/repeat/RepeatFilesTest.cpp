@@ -1,5 +1,6 @@
 // OPAK.CFG, the saved tables and TEMP.CSV.
 
+#include "Reference.h"
 #include "RepeatFixture.h"
 
 #include "FileSizeLimit.h"
@@ -125,21 +126,11 @@ TEST_F(Files, SavingAFreshTableOfTwentyFiveRowsAfterThreeMeasurements) {
     EXPECT_EQ(spec.proposedName,
               QStringLiteral("D_Tc-99m_") + clock.now().toString(QStringLiteral("ddMMyyHHmm")));
 
-    // Regenerate: the three lines follow the virtual clock's start 14.03.2026 09:30:00.
-    QByteArray expected;
-    const int values[3] = {20, 40, 60};
-    for (int i = 0; i < 3; ++i)
-        expected += QByteArray::number(i + 1) + ';' +
-                    QDateTime(QDate(2026, 3, 14), QTime(9, 30, 0))
-                        .addMSecs(qint64(starts[size_t(i)] * 1000 + 0.5))
-                        .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
-                        .toLatin1() +
-                    ';' + QByteArray::number(values[i]) + ';' + QByteArray::number(values[i] + 7) +
-                    ";2,0\r\n";
-    for (int n = 4; n <= 25; ++n)
-        expected += QByteArray::number(n) + ";;;;\r\n";
-    EXPECT_EQ(ReadBytes(folder + QStringLiteral("/serie.CSV")), expected);
-    EXPECT_TRUE(expected.startsWith("1;14.03.2026 09:30:00;20;27;2,0\r\n2;14.03.2026 09:30:03;"));
+    // Three measured rows, their times from the virtual clock's start 14.03.2026 09:30:00, then
+    // the 22 empty rows of the fresh table.
+    const QByteArray saved = ReadBytes(folder + QStringLiteral("/serie.CSV"));
+    Reference::Expect(saved, QStringLiteral("repeat_saved_table.CSV"));
+    EXPECT_TRUE(saved.startsWith("1;14.03.2026 09:30:00;20;27;2,0\r\n2;14.03.2026 09:30:03;"));
     EXPECT_EQ(state.repeat.RepeatNumber, 0) << "saving does not touch the numbering";
 }
 

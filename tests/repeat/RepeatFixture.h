@@ -115,7 +115,7 @@ protected:
     QTemporaryDir dir;
     AppState state;
     VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, dir.path()};
     FakeMca mca{state, clock};

@@ -33,7 +33,7 @@ protected:
     LongSeries() : RepeatFixture(FastFolder()) {}
 };
 
-TEST_F(LongSeries, TwentyThousandMeasurementsLogEveryLineWithMemoryFlat) {
+TEST_F(LongSeries, TwentyThousandMeasurementsLogEveryLineAndPrintTheirMemory) {
     constexpr int Measurements = 20000;
     constexpr int Extra = 2000; // beyond 20 000 each measurement overwrites row 20 000
     mca.windowRates.assign(Measurements + Extra, 3.0);

@@ -255,7 +255,7 @@ TEST_F(Series, TheFirstOpeningShowsAHundredRowsAndAFreshOneAfterASeriesOfTenTwen
 }
 
 TEST_F(Series, TheDemonstrationBuildDividesTheCountsByTheMeasurementNumber) {
-    state.shell.DemoMode = 1;
+    mca.demo = true;
     screen->Open();
     Type(QStringLiteral("2"), QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00"));
     mca.onSend = [this](const QString& name) {
@@ -267,7 +267,6 @@ TEST_F(Series, TheDemonstrationBuildDividesTheCountsByTheMeasurementNumber) {
     ASSERT_GT(first, 0);
     EXPECT_EQ(table().Cell(2, 2).toInt(), NumberText::RoundHalfEven(first / 2.0));
     EXPECT_EQ(table().Cell(3, 2).toInt(), NumberText::RoundHalfEven(first / 3.0));
-    EXPECT_EQ(state.instrument.PeakWindowCounts, table().Cell(3, 2).toInt());
 }
 
 TEST_F(Series, StartRefusesACountingTimeOfZeroAndReadsAnEmptyHoursFieldAsZero) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+using AccessRights::KitButton;
+constexpr KitButton Start = KitButton::StartsMeasurement; // the register lists its kits
+constexpr KitButton Edit = KitButton::EditsKits;          // "Nový" or "Storno"
+
 ShellState LoggedInWith(const QString& rights) {
     ShellState shell;
     shell.Users = {{QStringLiteral("A"), QStringLiteral("1111")}, {QStringLiteral("B"), rights}};
@@ -16,32 +20,28 @@ TEST(AccessGate, NobodyLoggedInMayOnlyUseHelpAndLogin) {
     shell.Users = {{QStringLiteral("A"), QStringLiteral("1111")}};
     for (Command command : Commands::All) {
         const bool expected = command == Command::Help || command == Command::Login;
-        EXPECT_EQ(AccessRights::Allowed(shell, command, QStringLiteral("Start")), expected)
+        EXPECT_EQ(AccessRights::Allowed(shell, command, Start), expected)
             << Commands::Index(command);
     }
     EXPECT_FALSE(AccessRights::LoggedIn(shell));
 }
 
 TEST(AccessGate, EveryRightsCharacterGuardsItsCommands) {
-    // command, caption of the kit register's "Start"/"Nový", guarding position (0 = none)
+    // command, what the kit register's "Start"/"Nový" does, guarding position (0 = none)
     const struct {
         Command command;
-        const char* caption;
+        KitButton kitButton;
         int position;
     } guarded[] = {
-        {Command::KitStartOrNew, "Start", 1},
-        {Command::KitStartOrNew, "Nový", 2},
-        {Command::KitStartOrNew, "Storno", 2},
-        {Command::KitSave, "", 2},
-        {Command::KitChange, "", 2},
-        {Command::KitDelete, "", 2},
-        {Command::ServiceMca, "", 3},
-        {Command::Calibration, "", 4},
-        {Command::InfoHw, "", 4},
+        {Command::KitStartOrNew, Start, 1}, {Command::KitStartOrNew, Edit, 2},
+        {Command::KitSave, Start, 2},       {Command::KitSave, Edit, 2},
+        {Command::KitChange, Edit, 2},      {Command::KitDelete, Edit, 2},
+        {Command::ServiceMca, Start, 3},    {Command::Calibration, Edit, 4},
+        {Command::InfoHw, Start, 4},
     };
     for (const auto& g : guarded)
-        EXPECT_EQ(AccessRights::GuardPosition(g.command, QString::fromUtf8(g.caption)), g.position)
-            << Commands::Index(g.command) << " " << g.caption;
+        EXPECT_EQ(AccessRights::GuardPosition(g.command, g.kitButton), g.position)
+            << Commands::Index(g.command) << " " << int(g.kitButton);
     const Command unguarded[] = {Command::Exit,
                                  Command::KitSelect,
                                  Command::MeasurementCancel,
@@ -57,11 +57,9 @@ TEST(AccessGate, EveryRightsCharacterGuardsItsCommands) {
                                  Command::ResultPrint,
                                  Command::RepeatedMeasurement};
     for (Command command : unguarded)
-        EXPECT_EQ(AccessRights::GuardPosition(command, QStringLiteral("Start")), 0)
-            << Commands::Index(command);
+        EXPECT_EQ(AccessRights::GuardPosition(command, Start), 0) << Commands::Index(command);
     for (Command command : {Command::Help, Command::Login})
-        EXPECT_EQ(AccessRights::GuardPosition(command, QStringLiteral("Start")), 0)
-            << Commands::Index(command);
+        EXPECT_EQ(AccessRights::GuardPosition(command, Start), 0) << Commands::Index(command);
 
     for (int position = 1; position <= 4; ++position) {
         QString rights = QStringLiteral("1111");
@@ -69,13 +67,12 @@ TEST(AccessGate, EveryRightsCharacterGuardsItsCommands) {
         const ShellState shell = LoggedInWith(rights);
         for (const auto& g : guarded) {
             const bool expected = g.position != position;
-            EXPECT_EQ(AccessRights::Allowed(shell, g.command, QString::fromUtf8(g.caption)),
-                      expected)
+            EXPECT_EQ(AccessRights::Allowed(shell, g.command, g.kitButton), expected)
                 << rights.toStdString() << " index " << Commands::Index(g.command) << " "
-                << g.caption;
+                << int(g.kitButton);
         }
         for (Command command : unguarded)
-            EXPECT_TRUE(AccessRights::Allowed(shell, command, QStringLiteral("Start")));
+            EXPECT_TRUE(AccessRights::Allowed(shell, command, Start));
     }
 }
 
@@ -84,21 +81,18 @@ TEST(AccessGate, ShortRightsLineAllowsTheRest) {
     for (Command command :
          {Command::ServiceMca, Command::KitStartOrNew, Command::KitSave, Command::KitChange,
           Command::KitDelete, Command::Calibration, Command::InfoHw})
-        EXPECT_TRUE(AccessRights::Allowed(shell, command, QStringLiteral("Nový")))
-            << Commands::Index(command);
+        EXPECT_TRUE(AccessRights::Allowed(shell, command, Edit)) << Commands::Index(command);
 }
 
 TEST(AccessGate, MasksOfTheWorkersExamples) {
     const ShellState kitsOnly = LoggedInWith(QStringLiteral("0111"));
-    EXPECT_FALSE(AccessRights::Allowed(kitsOnly, Command::KitStartOrNew, QStringLiteral("Start")));
-    EXPECT_TRUE(AccessRights::Allowed(kitsOnly, Command::KitStartOrNew, QStringLiteral("Nový")));
+    EXPECT_FALSE(AccessRights::Allowed(kitsOnly, Command::KitStartOrNew, Start));
+    EXPECT_TRUE(AccessRights::Allowed(kitsOnly, Command::KitStartOrNew, Edit));
     const ShellState measureOnly = LoggedInWith(QStringLiteral("1011"));
-    EXPECT_TRUE(
-        AccessRights::Allowed(measureOnly, Command::KitStartOrNew, QStringLiteral("Start")));
+    EXPECT_TRUE(AccessRights::Allowed(measureOnly, Command::KitStartOrNew, Start));
     for (Command command : {Command::KitSave, Command::KitChange, Command::KitDelete})
-        EXPECT_FALSE(AccessRights::Allowed(measureOnly, command, QString()));
-    EXPECT_FALSE(
-        AccessRights::Allowed(measureOnly, Command::KitStartOrNew, QStringLiteral("Nový")));
+        EXPECT_FALSE(AccessRights::Allowed(measureOnly, command, Edit));
+    EXPECT_FALSE(AccessRights::Allowed(measureOnly, Command::KitStartOrNew, Edit));
 }
 
 TEST(Commands, IndicesAndButtonNamesAreTheWindowsOwn) {

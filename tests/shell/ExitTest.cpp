@@ -1,6 +1,7 @@
 // The exit dialog Form2 and the exit sequence in the whole program: the demonstration build in
 // virtual time, the instrument build in real time against MCA simulators on pseudo-terminals.
 
+#include "LoggedSimulator.h"
 #include "ShellFixture.h"
 #include "SimulatorProcess.h"
 
@@ -113,7 +114,8 @@ struct DemoProgram : PortUses, ShellFixture {
     DemoProgram()
         : ShellFixture(1, true, [this](Application::Options& options) {
               options.wireSubsystems =
-                  Subsystems::Wiring([this] { return std::make_unique<DeadPort>(portUses); });
+                  Subsystems::Wiring(Subsystems::Instrument::Demonstration,
+                                     [this] { return std::make_unique<DeadPort>(portUses); });
           }) {
         writeNuclides();
         writeUsers({"Správce", "1111"});
@@ -203,32 +205,6 @@ TEST(Exit, RefusedWhileNobodyIsLoggedIn) {
 
 namespace {
 
-// mca-sim printing every frame it receives.
-class Simulator {
-public:
-    Simulator() : sim_({QStringLiteral("--log")}) {}
-    const QString& path() const { return sim_.path(); }
-    // The frames received so far, waiting up to a second for at least `atLeast` of them.
-    QStringList framesReceived(int atLeast) {
-        QElapsedTimer timer;
-        timer.start();
-        for (;;) {
-            while (sim_.process().canReadLine()) {
-                const QString line = QString::fromLocal8Bit(sim_.process().readLine()).trimmed();
-                if (line.startsWith(QStringLiteral("RX ")))
-                    frames_ << line.mid(3);
-            }
-            if (frames_.size() >= atLeast || timer.elapsed() > 1000)
-                return frames_;
-            sim_.process().waitForReadyRead(100);
-        }
-    }
-
-private:
-    SimulatorProcess sim_;
-    QStringList frames_;
-};
-
 // What the program does on its serial ports, in order: "open 1", "close", "1 #01GA", ...
 class LoggingPort final : public SerialPort {
 public:
@@ -293,9 +269,10 @@ struct InstrumentProgram : PortAndClockNotes, ShellFixture {
               notingClock = clock.get();
               options.clock = std::move(clock);
               options.wireSubsystems =
-                  Subsystems::Wiring([this, real = RealSerialPort::Factory(options.programFolder)] {
-                      return std::make_unique<LoggingPort>(real(), portLog);
-                  });
+                  Subsystems::Wiring(Subsystems::Instrument::Mca,
+                                     [this, real = RealSerialPort::Factory(options.programFolder)] {
+                                         return std::make_unique<LoggingPort>(real(), portLog);
+                                     });
           }) {}
 
     void start(const QStringList& portMap, int16_t activeMca) {
@@ -326,7 +303,7 @@ bool SimulatorBuilt() {
 TEST(ExitInstrument, BothMcasGetTheHighVoltageOffInPortOrderAndTheProgramEnds) {
     if (!SimulatorBuilt())
         GTEST_SKIP() << "mca-sim is not built";
-    Simulator mca1, mca2;
+    LoggedSimulator mca1{QStringList()}, mca2{QStringList()};
     ASSERT_FALSE(mca1.path().isEmpty() || mca2.path().isEmpty()) << "mca-sim did not start";
     InstrumentProgram f;
     f.start({QStringLiteral("1=") + mca1.path(), QStringLiteral("2=") + mca2.path()}, 1);
@@ -375,7 +352,7 @@ TEST(ExitInstrument, AMissingMcaIsReportedAndTheProgramStillEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.missing);
-        Simulator present;
+        LoggedSimulator present{QStringList()};
         ASSERT_FALSE(present.path().isEmpty());
         InstrumentProgram f;
         const int there = c.missing == 1 ? 2 : 1;

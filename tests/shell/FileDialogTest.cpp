@@ -116,8 +116,7 @@ TEST_F(FileDialogTest, SavingProposesTheNameInOData) {
 // Through the program's dialogs: "Storno" gives no path; opening needs a file that exists; a
 // name with a folder in it is refused with a message of the program's own.
 TEST_F(FileDialogTest, OpeningAndCancellingThroughTheProgramsDialogs) {
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
+    WidgetDialogs dialogs;
     WhenShown([](QWidget* d) {
         auto* dialog = qobject_cast<FileDialog*>(d);
         ASSERT_TRUE(dialog);
@@ -152,8 +151,7 @@ TEST_F(FileDialogTest, OpeningAndCancellingThroughTheProgramsDialogs) {
 // Every question is the program's own dialog with its title strip and two buttons of a finger's
 // size: "Ano" answers yes, "Ne" no.
 TEST(QuestionDialog, AskYesNoIsTheProgramsOwnDialogWithItsTitleStrip) {
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
+    WidgetDialogs dialogs;
     for (const char* answer : {"tla1", "tla2"}) {
         WhenShown([answer](QWidget* d) {
             EXPECT_EQ(d->objectName(), QStringLiteral("MessageBox"));

@@ -127,7 +127,6 @@ TEST(KeyboardInProgram, ShownWhileEditingHiddenWhenEditingEndsWithTheToolBar) {
     EXPECT_EQ(f.toolbar(), 1);
 
     // A service field's double click shows it with the tool bar enabled; Enter ends the entry.
-    ShellState& shell = f.app->state().shell;
     const ServiceScreenState& service = f.app->state().service;
     f.press(Command::ServiceMca);
     f.doubleClickServiceField(5);
@@ -150,10 +149,7 @@ TEST(KeyboardInProgram, ShownWhileEditingHiddenWhenEditingEndsWithTheToolBar) {
         f.key('7');
         ASSERT_TRUE(f.klav()->isVisible()) << Commands::Index(command);
         if (command == Command::Login)
-            f.app->hooks().RunLoginDialog = [&] {
-                shell.PromptResult = 1;
-                return 0;
-            };
+            f.app->hooks().RunLoginDialog = [] { return 0; };
         f.press(command);
         f.app->hooks().RunLoginDialog = nullptr;
         EXPECT_FALSE(f.klav()->isVisible()) << Commands::Index(command);

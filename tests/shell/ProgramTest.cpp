@@ -42,11 +42,7 @@ TEST(Program, DemonstrationBuildStartsWithEverySubsystemInPlace) {
     EXPECT_EQ(nuclides->count(), 2);
 
     // Logged in, the service screen opens with its buttons live.
-    f.app->state().shell.PromptResult = 1;
-    f.app->hooks().RunLoginDialog = [&] {
-        f.app->state().shell.PromptResult = 1;
-        return 0;
-    };
+    f.app->hooks().RunLoginDialog = [] { return 0; };
     w.commandButton(Command::Login)->click();
     w.commandButton(Command::ServiceMca)->click();
     EXPECT_TRUE(w.panel(MainWindow::Panel::Graf_P)->isVisible());

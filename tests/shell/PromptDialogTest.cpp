@@ -1,5 +1,4 @@
 #include "shell/ui/PromptDialog.h"
-#include "core/AppState.h"
 #include "shell/ui/WidgetDialogs.h"
 #include "ui/Screen.h"
 
@@ -23,8 +22,7 @@ void PressWhenShown(const char* button) {
 } // namespace
 
 TEST(PromptDialog, EveryUseStartsFromTheDesignState) {
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
+    WidgetDialogs dialogs;
 
     // A one-button warning on light red ...
     PromptSpec warning =
@@ -60,27 +58,24 @@ TEST(PromptDialog, EveryUseStartsFromTheDesignState) {
         dialogs.Prompt(PromptSpec::Question(QStringLiteral("Dotaz"), QStringLiteral("Vymazat ?"),
                                             QStringLiteral("Ano"), QStringLiteral("Ne"))),
         2);
-    EXPECT_EQ(shell.PromptResult, 2);
 }
 
 TEST(PromptDialog, ModelessAnswerArrivesLaterAndTheDialogIsTopmostAndTranslucent) {
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
-    shell.PromptResult = 0;
+    WidgetDialogs dialogs;
     dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
     PromptDialog* d = dialogs.currentPrompt();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(shell.PromptResult, 0);
+    EXPECT_EQ(dialogs.ModelessAnswer(), 0);
     EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_NEAR(d->windowOpacity(), 220.0 / 255.0, 0.01);
     d->button1()->click();
-    EXPECT_EQ(shell.PromptResult, 1);
+    EXPECT_EQ(dialogs.ModelessAnswer(), 1);
+    EXPECT_FALSE(dialogs.PromptShown());
 }
 
 TEST(NoRightsDialog, FixedMessageStaysOnTop) {
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
+    WidgetDialogs dialogs;
     QTimer::singleShot(0, [] {
         QWidget* d = QApplication::activeModalWidget();
         ASSERT_NE(d, nullptr);
@@ -92,15 +87,12 @@ TEST(NoRightsDialog, FixedMessageStaysOnTop) {
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("Label6"))->text(), QStringLiteral("Pozor"));
     });
     PressWhenShown("tla1");
-    shell.PromptResult = 0;
-    dialogs.NoRights();
-    EXPECT_EQ(shell.PromptResult, 1);
+    dialogs.NoRights(); // returns once its "Ok" was pressed
 }
 
 TEST(TitleDrag, DraggingLabel6MovesOnlyThatDialog) {
-    ShellState shell;
-    PromptDialog first(shell.PromptResult);
-    PromptDialog second(shell.PromptResult);
+    PromptDialog first;
+    PromptDialog second;
     first.move(100, 100);
     second.move(300, 300);
     first.show();
@@ -125,9 +117,7 @@ TEST(TitleDrag, DraggingLabel6MovesOnlyThatDialog) {
 }
 
 TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
-    shell.PromptResult = 0;
+    WidgetDialogs dialogs;
     dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
     PromptDialog* warning = dialogs.currentPrompt();
     ASSERT_NE(warning, nullptr);
@@ -151,18 +141,18 @@ TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
     EXPECT_EQ(dialogs.currentPrompt(), warning);
 
     warning->button1()->click();
-    EXPECT_EQ(shell.PromptResult, 1);
+    EXPECT_EQ(dialogs.ModelessAnswer(), 1); // the question's "Ne" was not the notice's answer
     EXPECT_FALSE(dialogs.PromptShown());
 
     dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Informace"), QStringLiteral("y")));
     dialogs.DismissPrompt();
     EXPECT_FALSE(dialogs.PromptShown());
+    EXPECT_EQ(dialogs.ModelessAnswer(), 0); // closed without an answer
 }
 
 // The counting window's "STOP" is asked of the dialogs; a question answered meanwhile is no stop.
 TEST(PromptDialog, StopOfTheCountingWindowIsAskedOfTheDialogs) {
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
+    WidgetDialogs dialogs;
     const PromptSpec counting =
         PromptSpec::Notice(QString::fromUtf8("Informace o měření pozadí"),
                            QString::fromUtf8("Probíhá měření."), QStringLiteral("STOP"));
@@ -187,8 +177,7 @@ TEST(PromptDialog, StopOfTheCountingWindowIsAskedOfTheDialogs) {
 }
 
 TEST(PromptDialog, ALoneCrBreaksTheLineAsCrLfDoes) {
-    uint8_t answer = 0;
-    PromptDialog dialog(answer);
+    PromptDialog dialog;
     dialog.Apply(PromptSpec::Question(
         QStringLiteral("Kalibrace MCA"),
         QStringLiteral("\r\n\r\nVlož kontrolní zářič Cs-137 na detektor\ra poté zmáčkni START."),

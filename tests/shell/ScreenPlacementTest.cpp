@@ -44,8 +44,7 @@ void ExpectCentredOver(const QWidget* dialog, const QWidget* owner) {
 
 TEST(ScreenPlacement, PromptNoRightsAndMessagesAreCentredOnTheMainWindow) {
     Owner owner;
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
+    WidgetDialogs dialogs;
     dialogs.setOwner(&owner.window);
 
     WhenShown([&](QWidget* d) {
@@ -62,7 +61,6 @@ TEST(ScreenPlacement, PromptNoRightsAndMessagesAreCentredOnTheMainWindow) {
     });
     dialogs.NoRights();
 
-    shell.PromptResult = 0;
     dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
     ASSERT_NE(dialogs.currentPrompt(), nullptr);
     ExpectCentredOver(dialogs.currentPrompt(), &owner.window);
@@ -73,8 +71,7 @@ TEST(ScreenPlacement, PromptNoRightsAndMessagesAreCentredOnTheMainWindow) {
 // a finger hits it on the touch panel.
 TEST(ScreenPlacement, MessageBoxHasOneTouchSizedOk) {
     Owner owner;
-    ShellState shell;
-    WidgetDialogs dialogs(shell);
+    WidgetDialogs dialogs;
     dialogs.setOwner(&owner.window);
     const QSize promptButton(Screen::Twips(2655), Screen::Twips(600));
     for (MessageIcon icon : {MessageIcon::Information, MessageIcon::Warning, MessageIcon::Error}) {

@@ -84,8 +84,7 @@ TEST(ScreenshotTour, ScreensOfTheManual) {
     w.findChild<QPushButton*>(QStringLiteral("cmdExport"))->click();
     ASSERT_FALSE(f.dialogs->seen.empty());
     {
-        uint8_t answer = 0;
-        PromptDialog prompt(answer, &w);
+        PromptDialog prompt(&w);
         prompt.Apply(f.dialogs->seen.back().promptSpec);
         Screen::CentreOver(&prompt, &w);
         prompt.show();

@@ -27,24 +27,26 @@ struct RecordingPower final : SystemPower {
 // application owns its state, clock and dialogs; the fixture keeps pointers to the fakes. The end
 // of the program and the power-off are only counted.
 struct ShellFixture : TestFolder {
-    // With the subsystems: the whole program (instrument link, databases, screens). `adjust`
-    // changes the options before the application is built (a real clock, other ports).
-    explicit ShellFixture(int demoMode = 1, bool withSubsystems = false,
+    // With the subsystems: the whole program (instrument link, databases, screens), of the
+    // demonstration build or the instrument build. `adjust` changes the options before the
+    // application is built (a real clock, other ports).
+    explicit ShellFixture(bool demonstration = true, bool withSubsystems = false,
                           const std::function<void(Application::Options&)>& adjust = {}) {
         Application::Options options;
-        options.demoMode = demoMode;
         options.programFolder = folder.path();
         auto virtualClock = std::make_unique<VirtualClock>();
         clock = virtualClock.get();
         options.clock = std::move(virtualClock);
-        options.makeDialogs = [this](ShellState& shell) {
-            auto fake = std::make_unique<FakeDialogs>(shell);
+        options.makeDialogs = [this] {
+            auto fake = std::make_unique<FakeDialogs>();
             dialogs = fake.get();
             return fake;
         };
         options.fastPinHashing = true;
         if (withSubsystems) {
-            options.wireSubsystems = Subsystems::Wiring();
+            options.wireSubsystems =
+                Subsystems::Wiring(demonstration ? Subsystems::Instrument::Demonstration
+                                                 : Subsystems::Instrument::Mca);
             // The repeated measurement's settings, which start-up reads (a missing file is
             // reported).
             writeFile(QStringLiteral("OPAK.CFG"),
@@ -79,10 +81,7 @@ struct ShellFixture : TestFolder {
 
     // Logs in the user at the given position (0-based) without the dialog.
     void loginAs(int position) {
-        app->hooks().RunLoginDialog = [this, position] {
-            app->state().shell.PromptResult = 1;
-            return position;
-        };
+        app->hooks().RunLoginDialog = [position] { return position; };
         app->Login();
         app->hooks().RunLoginDialog = nullptr;
     }

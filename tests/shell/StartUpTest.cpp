@@ -31,8 +31,8 @@ TEST(StartUp, StepsRunInOrderAndTheWarningWaitsForTheMainWindow) {
     double connectedAt = -1;
     bool mainWindowVisibleAtWarning = false;
     f.app->hooks().ConnectMca = [&] { connectedAt = f.clock->elapsedSeconds(); };
-    // A login's "Ok" at 3 s sets PromptResult too, but only the warning's own "Ok" ends the wait.
-    f.clock->at(3.0, [&] { f.app->state().shell.PromptResult = 1; });
+    // A login at 3 s does not end the wait; only the warning's own "Ok" does.
+    f.clock->at(3.0, [&] { f.loginAs(0); });
     f.clock->at(5.0, [&] {
         mainWindowVisibleAtWarning = f.app->mainWindow().isVisible();
         f.dialogs->answerModeless(1);
@@ -40,11 +40,11 @@ TEST(StartUp, StepsRunInOrderAndTheWarningWaitsForTheMainWindow) {
     f.app->StartUp();
 
     const auto& trace = f.app->trace();
-    const char* order[] = {"DemoMode",        "ReadRepeatConfig",  "Splash",
-                           "FillMethodNames", "CreateDatabases",   "MainWindow",
-                           "LoadKitGrid",     "ReadMcaConfig",     "WriteMcaConfig",
-                           "ReadUsers",       "ReadNuclides",      "KitRegisterListMode",
-                           "WaitForWarning",  "InstrumentWarning", "ConnectMca"};
+    const char* order[] = {
+        "ReadRepeatConfig",  "Splash",       "FillMethodNames",     "CreateDatabases",
+        "MainWindow",        "LoadKitGrid",  "ReadMcaConfig",       "WriteMcaConfig",
+        "ReadUsers",         "ReadNuclides", "KitRegisterListMode", "WaitForWarning",
+        "InstrumentWarning", "ConnectMca"};
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(IndexOf(trace, order[i - 1]), IndexOf(trace, order[i]))
             << order[i - 1] << " before " << order[i];

@@ -20,9 +20,9 @@ const std::vector<Command> LockedWhileCounting{
 } // namespace
 
 using AcquisitionCycleTest = ServiceFixture;
+using DemoAcquisitionCycleTest = DemoServiceFixture;
 
-TEST_F(AcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
-    state.shell.DemoMode = 1;
+TEST_F(DemoAcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
     WriteTestSpk(1000);
     view.fields[5] = QStringLiteral("10");
 
@@ -40,17 +40,18 @@ TEST_F(AcquisitionCycleTest, DemonstrationCountOfTenSecondsPollsTwentyTimes) {
     EXPECT_NEAR(clock.elapsedSeconds(), 10.0, 0.5);
     // The spectrum grew with every poll: twenty scaled copies of the stored one.
     EXPECT_GT(state.instrument.ShownSpectrum[500], 20 * 1000 / 101);
+    int32_t total = 0; // the simulated total is the sum of the channels
+    for (int i = 1; i <= 1024; ++i)
+        total += state.instrument.ShownSpectrum[size_t(i)];
     EXPECT_EQ(view.countLabels.back(),
-              AcquisitionCycle::CountsLabel(state.instrument.PeakWindowCounts,
-                                            state.instrument.TotalCounts));
-    EXPECT_GT(state.instrument.PeakWindowCounts, 0);
+              AcquisitionCycle::CountsLabel(view.lastFrame.PeakWindowCounts, total));
+    EXPECT_GT(view.lastFrame.PeakWindowCounts, 0);
     EXPECT_TRUE(view.enabled[Command::ControlStart]);
     EXPECT_FALSE(view.enabled[Command::ControlStop]);
     EXPECT_FALSE(state.instrument.CountRunning);
 }
 
-TEST_F(AcquisitionCycleTest, DemonstrationWithoutStoredSpectrumEndsAsAFailedRead) {
-    state.shell.DemoMode = 1;
+TEST_F(DemoAcquisitionCycleTest, DemonstrationWithoutStoredSpectrumEndsAsAFailedRead) {
     dialogs.expectMessage(QStringLiteral("Chyba při čtení spektra !"));
     screen.acquisition().RunAcquisition();
     EXPECT_TRUE(dialogs.allAnswered());
@@ -74,14 +75,15 @@ TEST_F(AcquisitionCycleTest, CountToTheEndReadsAndShowsTheFinalSpectrum) {
         EXPECT_NE(t, QStringLiteral("CSP;0"));
 
     const auto& inst = state.instrument;
-    EXPECT_EQ(inst.FinalSpectrum[500], mca.Channel(500));
-    EXPECT_EQ(inst.FinalSpectrum[1024], 0); // the reply carries channels 1..1023
-    EXPECT_TRUE(std::equal(inst.FinalSpectrum.begin(), inst.FinalSpectrum.end(),
-                           inst.ShownSpectrum.begin()));
+    EXPECT_EQ(inst.ShownSpectrum[500], mca.Channel(500));
+    EXPECT_EQ(inst.ShownSpectrum[1024], 0); // the reply carries channels 1..1023
+    int64_t total = 0;
+    for (int i = 1; i <= 1023; ++i)
+        total += mca.Channel(i);
     EXPECT_EQ(view.timeLabels.back(), QStringLiteral("Čas : 2 / 1,96"));
-    EXPECT_EQ(inst.PeakWindowCounts, 200 * 2 * (557 - 464 + 1));
+    EXPECT_EQ(view.lastFrame.PeakWindowCounts, 200 * 2 * (557 - 464 + 1));
     EXPECT_EQ(view.countLabels.back(),
-              AcquisitionCycle::CountsLabel(inst.PeakWindowCounts, inst.TotalCounts));
+              AcquisitionCycle::CountsLabel(view.lastFrame.PeakWindowCounts, int32_t(total)));
     EXPECT_TRUE(dialogs.allAnswered());
 }
 
@@ -213,6 +215,5 @@ TEST_F(AcquisitionCycleTest, TargetStopSendsTheStopItselfAndSkipsTheFinalRead) {
         window += state.instrument.ShownSpectrum[size_t(i)];
     EXPECT_GT(window, 0);
     EXPECT_EQ(outcome.lastPoll->PeakWindowCounts(), window);
-    EXPECT_EQ(state.instrument.PeakWindowCounts, window);
     EXPECT_FALSE(state.instrument.CountRunning);
 }

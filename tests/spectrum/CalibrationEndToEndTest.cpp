@@ -49,7 +49,7 @@ TEST(CalibrationEndToEnd, MovesTheCs137PeakToPeakCentreAndTheNewGainReachesMcaCf
     QTemporaryDir folder;
     AppState state;
     RealClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
     ASSERT_TRUE(TextFile::WriteLines(services.path(RealSerialPort::PortMapFileName),
@@ -100,5 +100,6 @@ TEST(CalibrationEndToEnd, MovesTheCs137PeakToPeakCentreAndTheNewGainReachesMcaCf
     // A control measurement now finds the line on PeakCentre.
     view.fields[5] = QStringLiteral("2");
     screen.Start();
-    EXPECT_NEAR(LineCentre(state.instrument.FinalSpectrum, 400, 650), 512.0, 5.0);
+    // The final spectrum, as the plot shows it.
+    EXPECT_NEAR(LineCentre(state.instrument.ShownSpectrum, 400, 650), 512.0, 5.0);
 }

@@ -97,7 +97,7 @@ const QString Informace = QStringLiteral("Informace");
 
 class CalibrationTest : public ServiceFixture {
 protected:
-    CalibrationTest() {
+    explicit CalibrationTest(bool demonstration = false) : ServiceFixture(demonstration) {
         state.mca.Fwhm = 50;
         state.mca.Gain[1] = 1.0f;
         dialogs.passModelessTitle = Informace;
@@ -227,10 +227,10 @@ TEST_F(CalibrationTest, OutcomesWithTheirTexts) {
         CalibratingMca mcaScript{freshLine, clock};
         mcaScript.outcome = c.code;
         McaLink freshLink{services, freshLine.factory()};
+        freshLink.SetMcaAddress(QStringLiteral("01"));
         FakeServiceView freshView{state};
         ServiceScreen freshScreen{services, freshLink, freshView};
         state.mca.Gain[1] = 1.0f;
-        state.instrument.CalibStatus = QStringLiteral("?");
         dialogs.seen.clear();
         dialogs.expectPrompt(1, QStringLiteral("Vlož kontrolní zářič"));
         dialogs.expectPrompt(1, c.text);
@@ -297,7 +297,6 @@ TEST_F(CalibrationTest, OutcomesWithTheirTexts) {
         EXPECT_FALSE(state.instrument.CountRunning);
 
         // The final spectrum is shown with its labels; the information window is closed.
-        EXPECT_EQ(state.instrument.FinalSpectrum[498], 900);
         EXPECT_EQ(state.instrument.ShownSpectrum[498], 900);
         ASSERT_FALSE(freshView.timeLabels.empty());
         EXPECT_EQ(freshView.timeLabels.back(), QStringLiteral("Čas : 5 / 4,9"));
@@ -402,8 +401,12 @@ TEST_F(CalibrationTest, FinalSpectrumUnreadIsReportedAndTheOutcomeStillShown) {
     EXPECT_EQ(status.messages, std::vector<QString>{QStringLiteral("Chyba při čtení spektra !")});
 }
 
-TEST_F(CalibrationTest, DemonstrationBuildNeverStarts) {
-    state.shell.DemoMode = 1;
+class DemoCalibrationTest : public CalibrationTest {
+protected:
+    DemoCalibrationTest() : CalibrationTest(true) {}
+};
+
+TEST_F(DemoCalibrationTest, DemonstrationBuildNeverStarts) {
     dialogs.expectPrompt(1);
     screen.Calibrate();
     EXPECT_TRUE(dialogs.allAnswered());

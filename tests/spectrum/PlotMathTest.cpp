@@ -125,8 +125,7 @@ TEST(SpectrumPlotDraw, SetsTheStateFromTheSpectrum) {
     EXPECT_EQ(state.plot.WindowLow, 464);
     EXPECT_EQ(state.plot.WindowHigh, 557);
     EXPECT_EQ(frame.PeakWindowCounts, 1000 + 2 * (557 - 464));
-    EXPECT_EQ(state.instrument.PeakWindowCounts, 0); // drawing counts nothing
-    EXPECT_EQ(state.plot.CursorChannel, 512);        // every redraw brings the cursor to the middle
+    EXPECT_EQ(state.plot.CursorChannel, 512); // every redraw brings the cursor to the middle
 
     SpectrumPlot measurement(SpectrumPlot::Kind::Measurement);
     frame = DrawShown(measurement, state, 0);

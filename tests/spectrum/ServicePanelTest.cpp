@@ -23,12 +23,12 @@
 // fields take hardware keys, and a control measurement in the demonstration build draws.
 class ServicePanelTest : public ServicesTest {
 protected:
-    ServicePanelTest() {
+    explicit ServicePanelTest(bool demonstration = false) : demonstration_(demonstration) {
         state.shell.Users.push_back({QStringLiteral("Technik"), QStringLiteral("1111")});
         state.shell.CurrentUserIndex = 1;
         state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 126, 154});
         state.shell.Nuclides.push_back({5, QStringLiteral("Cs-137"), 600, 720});
-        state.instrument.McaAddress = QStringLiteral("01");
+        link.SetMcaAddress(QStringLiteral("01"));
         state.instrument.McaConnected = -1;
         state.instrument.ShownSpectrum.assign(1025, 0);
         state.mca.PeakCentre = 512;
@@ -50,9 +50,11 @@ protected:
         return widget;
     }
 
+    const bool demonstration_;
     FakeLine line{clock};
     McaModel mca{line, clock};
-    McaLink link{services, line.factory()};
+    McaLink link{services, line.factory(),
+                 demonstration_ ? std::make_unique<DemoInstrument>(folder.path()) : nullptr};
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<ServicePanel> panel;
 };
@@ -126,8 +128,12 @@ TEST_F(ServicePanelTest, HardwareKeysEditTheHighVoltage) {
     EXPECT_FALSE(window->panel(MainWindow::Panel::klav)->isVisible());
 }
 
-TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum) {
-    state.shell.DemoMode = 1;
+class DemoServicePanelTest : public ServicePanelTest {
+protected:
+    DemoServicePanelTest() : ServicePanelTest(true) {}
+};
+
+TEST_F(DemoServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum) {
     {
         QFile file(path(QStringLiteral("test.spk")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -150,11 +156,16 @@ TEST_F(ServicePanelTest, DemonstrationControlMeasurementDrawsTheGrowingSpectrum)
     window->dispatch(Command::ControlStart);
 
     EXPECT_EQ(Find<QLabel>(QStringLiteral("Label2_24"))->text(), QStringLiteral("Čas : 3 / 3"));
+    // The labels show the final spectrum: its window (Cs-137 chosen in Combo2) and its total.
+    const int32_t windowCounts = PlotMath::FrameFor(state.instrument.ShownSpectrum, state,
+                                                    {1, PlotMath::ServiceCalibrationKev})
+                                     .PeakWindowCounts;
+    int32_t total = 0;
+    for (int i = 1; i <= 1024; ++i)
+        total += state.instrument.ShownSpectrum[size_t(i)];
     EXPECT_EQ(Find<QLabel>(QStringLiteral("Label2_22"))->text(),
-              QStringLiteral("N[Imp] = %1 / %2")
-                  .arg(state.instrument.PeakWindowCounts)
-                  .arg(state.instrument.TotalCounts));
-    EXPECT_GT(state.instrument.PeakWindowCounts, 0);
+              QStringLiteral("N[Imp] = %1 / %2").arg(windowCounts).arg(total));
+    EXPECT_GT(windowCounts, 0);
     EXPECT_TRUE(Find<QPushButton>(QStringLiteral("lvButtons_H1_12"))->isEnabled());
     EXPECT_FALSE(Find<QPushButton>(QStringLiteral("lvButtons_H1_15"))->isEnabled());
 

@@ -29,6 +29,7 @@ constexpr int Esc = ServiceScreen::KeyEscape;
 } // namespace
 
 using ServiceScreenTest = ServiceFixture;
+using DemoServiceScreenTest = DemoServiceFixture;
 
 TEST_F(ServiceScreenTest, OpeningFillsTheFieldsAndSetsTheButtons) {
     const struct {
@@ -220,8 +221,7 @@ TEST_F(ServiceScreenTest, ExportWritesTheFinalSpectrumAndNamesTheFile) {
     EXPECT_EQ(bytes.count("\r\n"), 1026);
 }
 
-TEST_F(ServiceScreenTest, ExportInTheDemonstrationKeepsTheSimulatedSpectrum) {
-    state.shell.DemoMode = 1;
+TEST_F(DemoServiceScreenTest, ExportInTheDemonstrationKeepsTheSimulatedSpectrum) {
     WriteTestSpk(1000);
     state.mca.CountTime = 1;
     screen.acquisition().RunAcquisition();

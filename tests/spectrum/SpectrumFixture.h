@@ -4,6 +4,7 @@
 #include "SpectrumTestSupport.h"
 #include "TestServices.h"
 
+#include "instrument/DemoInstrument.h"
 #include "instrument/McaLink.h"
 #include "spectrum/ServiceScreen.h"
 #include "spectrum/ServiceView.h"
@@ -124,6 +125,7 @@ public:
 
     void DrawServicePlot(const PlotMath::PlotFrame& frame) override {
         plot.Draw(state_.plot, state_.instrument.ShownSpectrum, frame, state_.plot.LogScale);
+        lastFrame = frame;
     }
     void ShowCountLabels(const QString& timeText, const QString& countsText) override {
         timeLabels.push_back(timeText);
@@ -144,6 +146,7 @@ public:
     void AppendHardwareLog(const QString& text) override { hardwareLog += text; }
 
     SpectrumPlot plot{SpectrumPlot::Kind::Service};
+    PlotMath::PlotFrame lastFrame; // as drawn last
     std::vector<QString> timeLabels;
     std::vector<QString> countLabels;
     std::map<Command, bool> enabled;
@@ -160,11 +163,13 @@ private:
     AppState& state_;
 };
 
-// The common fixture with the in-memory MCA and the service commands over them.
+// The common fixture with the in-memory MCA and the service commands over them; with
+// demonstration, the link talks to the demonstration instrument (test.spk in the program folder)
+// instead, as in the demonstration build.
 class ServiceFixture : public ServicesTest {
 protected:
-    ServiceFixture() {
-        state.instrument.McaAddress = QStringLiteral("01");
+    explicit ServiceFixture(bool demonstration = false) : demonstration_(demonstration) {
+        link.SetMcaAddress(QStringLiteral("01"));
         state.instrument.McaConnected = -1;
         state.instrument.ShownSpectrum.assign(1025, 0);
         state.shell.Nuclides.push_back({1, QStringLiteral("Tc-99m"), 600, 720});
@@ -187,9 +192,17 @@ protected:
             out << qint32(perChannel);
     }
 
+    const bool demonstration_;
     FakeLine line{clock};
     McaModel mca{line, clock};
-    McaLink link{services, line.factory()};
+    McaLink link{services, line.factory(),
+                 demonstration_ ? std::make_unique<DemoInstrument>(folder.path()) : nullptr};
     FakeServiceView view{state};
     ServiceScreen screen{services, link, view};
+};
+
+// The same in the demonstration build.
+class DemoServiceFixture : public ServiceFixture {
+protected:
+    DemoServiceFixture() : ServiceFixture(true) {}
 };

@@ -202,8 +202,8 @@ TEST_F(OpenFormatsServiceTest, TheServiceScreensSpectrumGoesToN42AndSpeBesideThe
     EXPECT_EQ(QDateTime::fromString(n42.text.at(QStringLiteral("RadMeasurement/StartDateTime")),
                                     Qt::ISODate),
               started);
-    EXPECT_EQ(Seconds(n42.text.at(QStringLiteral("RadMeasurement/RealTimeDuration"))),
-              double(state.instrument.RealTime));
+    // The final read of a count of 2 s.
+    EXPECT_EQ(Seconds(n42.text.at(QStringLiteral("RadMeasurement/RealTimeDuration"))), 2.0);
     const QStringList counts = n42.text.at(QStringLiteral("RadMeasurement/Spectrum/ChannelData"))
                                    .split(u' ', Qt::SkipEmptyParts);
     ASSERT_EQ(counts.size(), 1024);

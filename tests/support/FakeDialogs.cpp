@@ -49,24 +49,24 @@ uint8_t FakeDialogs::take(Kind kind, const QString& text, QString* path) {
 
 uint8_t FakeDialogs::Prompt(const PromptSpec& promptSpec) {
     seen.push_back({Kind::Prompt, promptSpec, {}, promptSpec.text, {}});
-    shell_.PromptResult = take(Kind::Prompt, promptSpec.title + u'\n' + promptSpec.text);
-    return shell_.PromptResult;
+    return take(Kind::Prompt, promptSpec.title + u'\n' + promptSpec.text);
 }
 
 void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
     seen.push_back({Kind::Modeless, promptSpec, {}, promptSpec.text, {}});
     if (!passModelessTitle.isEmpty() && promptSpec.title == passModelessTitle) {
+        if (!modelessShown_)
+            modelessAnswer_ = 0;
         modelessShown_ = true;
         return;
     }
-    shell_.PromptResult = take(Kind::Modeless, promptSpec.title + u'\n' + promptSpec.text);
-    modelessShown_ = shell_.PromptResult == 0;
+    modelessAnswer_ = take(Kind::Modeless, promptSpec.title + u'\n' + promptSpec.text);
+    modelessShown_ = modelessAnswer_ == 0;
 }
 
 void FakeDialogs::NoRights() {
     seen.push_back({Kind::NoRights, {}, {}, QString(), {}});
-    shell_.PromptResult =
-        take(Kind::NoRights, QStringLiteral("Na vybranou funkci nemáte oprávnění !"));
+    take(Kind::NoRights, QStringLiteral("Na vybranou funkci nemáte oprávnění !"));
 }
 
 void FakeDialogs::MessageBox(MessageIcon icon, const QString& text, const QString& title) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/AppState.h"
 #include "core/Dialogs.h"
 
 #include <deque>
@@ -18,8 +17,6 @@ public:
         QString text;          // prompt text or message text
         FileDialogSpec file;   // file dialogs
     };
-
-    explicit FakeDialogs(ShellState& shell) : shell_(shell) {}
 
     // The next dialog must be of this kind (and hold the text, when given); it is answered with
     // the given button (1 or 2; modeless prompts get the answer at once).
@@ -51,9 +48,10 @@ public:
     // A modeless prompt expected with answer 0 stays on screen until the test answers it here.
     void answerModeless(uint8_t answer) {
         modelessShown_ = false;
-        shell_.PromptResult = answer;
+        modelessAnswer_ = answer;
     }
     bool PromptShown() const override { return modelessShown_; }
+    uint8_t ModelessAnswer() const override { return modelessAnswer_; }
     void DismissPrompt() override { modelessShown_ = false; }
     std::vector<Seen> seen;
 
@@ -74,9 +72,9 @@ private:
     };
     uint8_t take(Kind kind, const QString& text, QString* path = nullptr);
 
-    ShellState& shell_;
     std::deque<Expectation> expected_;
     bool modelessShown_ = false;
+    uint8_t modelessAnswer_ = 0;
 };
 
 // Status-line messages, in order.

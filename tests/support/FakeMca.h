@@ -16,20 +16,21 @@
 // second into channel WindowChannel (and a few counts into channel 900, outside any test window)
 // and answers the status and spectrum requests from virtual time; each "CST" takes the next rate.
 // It can leave the start unanswered, refuse it, fall silent in the polls or fail the final read.
-// In the demonstration build it is the demonstration instrument itself, with a spectrum source
-// that adds demoCountsPerPoll to the window channel at every poll.
+// With demo set it is the demonstration instrument itself, with a spectrum source that adds
+// demoCountsPerPoll to the window channel at every poll, as the demonstration build's link is.
 class FakeMca final : public McaCommands {
 public:
     static constexpr int WindowChannel = 105;
 
     FakeMca(AppState& state, VirtualClock& clock)
-        : state_(state), clock_(clock), demo_([this](InstrumentState& inst) {
+        : state_(state), clock_(clock), demo_([this](McaProtocol::SpectrumRead& read) {
               ++simulations;
-              inst.RxSpectrum[WindowChannel] += demoCountsPerPoll;
-              inst.TotalCounts = inst.RxSpectrum[WindowChannel];
+              read.RxSpectrum[WindowChannel] += demoCountsPerPoll;
+              read.TotalCounts = read.RxSpectrum[WindowChannel];
               return true;
           }) {}
 
+    bool demo = false;              // the demonstration instrument answers
     std::deque<double> windowRates; // counts per second in the window, one per count
     bool answerStart = true;        // false: "CST" is never acknowledged
     bool refuseStart = false;       // the MCA answers "CST;E..."
@@ -43,7 +44,7 @@ public:
 
     int starts() const { return int(std::count(sent.begin(), sent.end(), QStringLiteral("CST"))); }
 
-    bool SendMcaCommand(const QString& name) override {
+    McaReply SendMcaCommand(const QString& name) override {
         sent.push_back(name);
         if (onSend)
             onSend(name);
@@ -53,43 +54,55 @@ public:
             inst.McaState = 1;
         else if (name == QStringLiteral("CSP"))
             inst.McaState = 2;
-        if (state_.shell.DemoMode == 1)
-            return demo_.Answer(name, state_);
+        if (demo)
+            return demo_.Answer(name, state_.mca.CountTime, inst.McaState);
 
+        McaReply reply;
+        reply.answered = true;
         if (name == QStringLiteral("CST")) {
             if (!answerStart)
-                return false;
+                return McaReply{};
             if (refuseStart) {
                 inst.McaState = 0;
-                return true;
+                return reply;
             }
             start_ = clock_.elapsedSeconds();
             rate_ = windowRates.empty() ? 0.0 : windowRates.front();
             if (!windowRates.empty())
                 windowRates.pop_front();
-            return true;
+            return reply;
         }
         if (name == QStringLiteral("CSP")) {
             inst.McaState = 0; // the MCA's reply
-            return true;
+            return reply;
         }
         const double live =
             std::min(clock_.elapsedSeconds() - start_, double(state_.mca.CountTime));
         if (silentPolls && (name == QStringLiteral("GS") || name == QStringLiteral("GXT0")))
-            return false;
+            return McaReply{};
         if (name == QStringLiteral("GS")) {
             inst.McaState = live >= state_.mca.CountTime ? 0 : 1;
-            return true;
+            return reply;
         }
         if (name == QStringLiteral("GXT0") || (name == QStringLiteral("GXT1") && answerFinalRead)) {
-            inst.RxSpectrum[WindowChannel] = int32_t(std::lround(rate_ * live));
-            inst.RxSpectrum[900] = outsideCounts; // outside the window
-            inst.TotalCounts = inst.RxSpectrum[WindowChannel] + outsideCounts;
-            inst.LiveTime = float(live);
-            inst.RealTime = float(live);
-            return true;
+            McaProtocol::SpectrumRead read;
+            read.RxSpectrum[WindowChannel] = int32_t(std::lround(rate_ * live));
+            read.RxSpectrum[900] = outsideCounts; // outside the window
+            read.TotalCounts = read.RxSpectrum[WindowChannel] + outsideCounts;
+            read.LiveTime = float(live);
+            read.RealTime = float(live);
+            reply.spectrum = read;
+            return reply;
         }
-        return false;
+        return McaReply{};
+    }
+
+    bool SimulatedSpectra() const override { return demo; }
+    double BackgroundDivisor() const override {
+        return demo ? DemoInstrument::BackgroundDivisor : McaCommands::BackgroundDivisor();
+    }
+    int32_t RepeatedCounts(int32_t counts, int measurementNumber) const override {
+        return demo ? DemoInstrument::RepeatedCounts(counts, measurementNumber) : counts;
     }
 
 private:

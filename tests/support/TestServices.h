@@ -46,7 +46,7 @@ struct TestFolder {
 struct TestServices : TestFolder {
     AppState state;
     VirtualClock clock;
-    FakeDialogs dialogs{state.shell};
+    FakeDialogs dialogs;
     RecordingStatusLine status;
     Services services{state, clock, dialogs, status, folder.path()};
 };

@@ -110,19 +110,23 @@ long long McaSimulator::totalCounts() const {
 void McaSimulator::Advance(double now) {
     if (!counting_ && !calibrating_)
         return;
-    const double end = lastUpdate_ + std::max(0.0, preset_ - realTime_);
-    const double until = std::min(now, end);
-    const double dt = until - lastUpdate_;
-    if (dt > 0) {
+    // The count grows in fixed steps of its own time, whatever the moments it is polled at, so a
+    // run with the same seed, rates and counting times gives the same spectra again.
+    const long long steps = (long long)std::ceil(preset_ / CountStep);
+    const long long due =
+        now >= countStart_ + preset_
+            ? steps
+            : std::min(steps, (long long)std::floor((now - countStart_) / CountStep));
+    double rate = 0;
+    for (double r : rates_)
+        rate += r;
+    for (; stepsDone_ < due; ++stepsDone_) {
+        const double dt = std::min(CountStep, preset_ - double(stepsDone_) * CountStep);
         SpectrumModel::Accumulate(spectrum_, rates_, dt, random_);
-        double rate = 0;
-        for (double r : rates_)
-            rate += r;
         realTime_ += dt;
         liveTime_ += dt * std::max(0.1, 1.0 - rate * DeadTimePerEvent);
-        lastUpdate_ = until;
     }
-    if (now >= end) {
+    if (stepsDone_ >= steps) {
         realTime_ = preset_;
         if (calibrating_)
             finishCalibration();
@@ -137,7 +141,8 @@ void McaSimulator::startAcquisition(double now, double seconds) {
     realTime_ = 0;
     liveTime_ = 0;
     preset_ = seconds;
-    lastUpdate_ = now;
+    countStart_ = now;
+    stepsDone_ = 0;
 }
 
 void McaSimulator::stopAcquisition() {

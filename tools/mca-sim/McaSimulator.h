@@ -8,7 +8,8 @@
 #include <vector>
 
 // The MCA as seen from its serial line: one command frame in, one reply out. It counts in real
-// time (the caller passes the clock), grows its spectrum from the detector model, keeps the
+// time (the caller passes the clock), grows its spectrum from the detector model in fixed steps of
+// the count's time (the same seed gives the same spectra), keeps the
 // settings that "SN;..." sets, and runs the calibration on a Cs-137 check source.
 class McaSimulator {
 public:
@@ -79,8 +80,10 @@ private:
     // Acquisition.
     bool counting_ = false;
     bool calibrating_ = false;
+    static constexpr double CountStep = 1.0 / 64; // seconds of one step of a count
     double preset_ = 0;
-    double lastUpdate_ = 0;
+    double countStart_ = 0;
+    long long stepsDone_ = 0;
     double realTime_ = 0;
     double liveTime_ = 0;
     std::vector<long long> spectrum_;

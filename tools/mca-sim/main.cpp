@@ -49,7 +49,8 @@ Instrument:
   --kev-per-channel K  energy per channel at gain 1 (default 1: 140 keV in channel 140)
   --calibration N      force the outcome of the calibration: 0 done, 1 no peak, 2 gain out of
                        limits (default: the real search on the Cs-137 check source)
-  --seed N             seed of the counting noise (default 1)
+  --seed N             seed of the counting noise (default 1); a count grows in fixed steps,
+                       so the same seed and counting times give the same final spectra
 
 Faults (to see how the program copes):
   --fault MODE[:CMD]   MODE is one of

@@ -139,7 +139,7 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const ResultsExport::JsonContext context{now, ProgramName(0), a.query};
+    const ResultsExport::JsonContext context{now, ProgramName(false), a.query};
     int status = 0;
     {
         QSqlDatabase db =

@@ -7,9 +7,10 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
-#include "measurement/ui/FormFrame.h"
 #include "printing/PdfPagePainter.h"
 #include "printing/ReportDelivery.h"
+#include "ui/FormFrame.h"
+#include "ui/Grid.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
 #include "ui/TouchScroll.h"
@@ -48,34 +49,12 @@ void ResultsPanel::Build() {
     grid_->setObjectName(QStringLiteral("Grid_v"));
     grid_->setModel(&list_->grid());
     grid_->setGeometry(TwipsRect(120, 120, 8400, 7300));
-    // The widths of the columns are fixed; at this size the longest time and name fit.
-    grid_->setFont(Screen::UiFont(9));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setTabKeyNavigation(false);
-    grid_->setWordWrap(false);
-    grid_->setCornerButtonEnabled(false);
-    grid_->verticalHeader()->hide();
-    // Fixed row heights: sizing rows to their contents would read every row of the selection.
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->verticalHeader()->setDefaultSectionSize(RowHeightPx);
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setSectionsClickable(false);
-    grid_->horizontalHeader()->setHighlightSections(false);
-    grid_->setStyleSheet(
-        QStringLiteral("QTableView { background: rgb(192,255,192); gridline-color: rgb(0,96,0); "
-                       "selection-background-color: rgb(0,84,166); selection-color: white; }"
-                       "QHeaderView::section { background: rgb(0,128,0); color: white; "
-                       "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
-    TouchScroll::Apply(grid_);
-    // Hidden columns keep their values in the model; the view only does not show them.
-    for (int c = 0; c < ResultsGridModel::ColumnCount; ++c) {
-        const int width = ResultsGridModel::ColumnWidthTwips(c);
-        grid_->setColumnHidden(c, width == 0);
-        if (width > 0)
-            grid_->setColumnWidth(c, Twips(width));
-    }
+    // The widths of the columns are fixed; at this size the longest time and name fit. Hidden
+    // columns keep their values in the model for the deletion prompt and the report.
+    Grid::SetUp(grid_, Grid::Look{9, RowHeightPx, QAbstractItemView::SingleSelection, true,
+                                  QColor(0, 84, 166), Qt::white});
+    Grid::SetColumnWidths(grid_, ResultsGridModel::ColumnCount,
+                          &ResultsGridModel::ColumnWidthTwips);
     TouchScroll::FitColumns(grid_, 3); // the kit's name
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         list_->CellClicked(index.row() + 1, index.column());

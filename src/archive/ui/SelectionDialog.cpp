@@ -1,7 +1,7 @@
 #include "archive/ui/SelectionDialog.h"
 
-#include "measurement/ui/FormFrame.h"
 #include "ui/Buttons.h"
+#include "ui/FormFrame.h"
 #include "ui/Screen.h"
 #include "ui/TouchScroll.h"
 

@@ -1,5 +1,6 @@
 #include "measurement/ui/MeasurementModule.h"
 
+#include "core/AppState.h"
 #include "core/Services.h"
 #include "instrument/McaLink.h"
 #include "measurement/MeasurementSequence.h"
@@ -12,12 +13,12 @@
 
 MeasurementModule::MeasurementModule(Services& services, MainScreen& window, McaLink& link,
                                      Database& data2)
-    : audit_(std::make_unique<AuditTrail>(data2, services)),
+    : services_(services), audit_(std::make_unique<AuditTrail>(data2, services)),
       store_(std::make_unique<ResultStore>(data2, audit_.get())),
       panel_(new MeasurementPanel(window, services.state)),
       ui_(std::make_unique<MeasurementUi>(window, services.dialogs, *panel_)),
       sequence_(std::make_unique<MeasurementSequence>(services, link, *ui_, *store_)) {
-    window.setCommand(Command::MeasurementStart, [this] { sequence_->StartMeasurement(); });
+    window.setCommand(Command::MeasurementStart, [this] { sequence_->StartMeasurement(kit_); });
     // "Spektra" of the result shown (CurrentResult) offers its counts in the open formats.
     ui_->setSaveStoredCount([&services](const StoredCount& count, int position, int total) {
         StoredCountExport::Save(services, services.state.measurement.CurrentResult, count, position,
@@ -26,6 +27,11 @@ MeasurementModule::MeasurementModule(Services& services, MainScreen& window, Mca
 }
 
 MeasurementModule::~MeasurementModule() = default;
+
+void MeasurementModule::TakeKit(const KitRecord& kit) {
+    kit_ = MeasurementKit::From(kit, services_.state.shell.Nuclides);
+    panel_->ShowKit(kit_);
+}
 
 void MeasurementModule::ShowStoredResult(int code) {
     sequence_->ShowStoredResult(code);

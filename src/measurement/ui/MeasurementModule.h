@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measurement/MeasurementKit.h"
+
 #include <memory>
 
 class AuditTrail;
@@ -12,12 +14,18 @@ class MeasurementUi;
 class ResultStore;
 struct Services;
 
-// The kit measurement wired into the main window: builds the content of Mer_P, registers the
-// command of its "Start" (lvButtons_H1(9)) and shows stored results for the results list.
+// The kit measurement wired into the main window: builds the content of Mer_P, takes the kit the
+// register hands over, registers the command of its "Start" (lvButtons_H1(9)), which measures
+// that kit, and shows stored results for the results list.
 class MeasurementModule {
 public:
     MeasurementModule(Services& services, MainScreen& window, McaLink& link, Database& data2);
     ~MeasurementModule();
+
+    // The kit the register's "Start" hands over as it opens Mer_P: shown on the panel, measured
+    // by its "Start".
+    void TakeKit(const KitRecord& kit);
+    const MeasurementKit& kit() const { return kit_; }
 
     // "Info" of the results list: CurrentResult in the window of its code.
     void ShowStoredResult(int code);
@@ -26,6 +34,8 @@ public:
     MeasurementPanel& panel() { return *panel_; }
 
 private:
+    Services& services_;
+    MeasurementKit kit_;
     std::unique_ptr<AuditTrail> audit_; // Results.mdb's trail
     std::unique_ptr<ResultStore> store_;
     MeasurementPanel* panel_ = nullptr; // owned by the panel Mer_P

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/NumberText.h"
+#include "measurement/MeasurementKit.h"
 #include "spectrum/ui/MeasurementPlot.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
@@ -20,12 +21,9 @@ const QRect PlotRect(84, 84, 600, 220);
 MeasurementPanel::MeasurementPanel(MainScreen& window, AppState& state)
     : QObject(window.panel(MainScreen::Panel::Mer_P)), window_(window), state_(state),
       merP_(window.panel(MainScreen::Panel::Mer_P)) {
-    // The kit register fills these when a kit is started; whichever side comes first makes them.
-    FindOrMakeLabel(QStringLiteral("Label3_0"), QRect(16, 8, 420, 30), 13, true);
-    FindOrMakeLabel(QStringLiteral("Label3_2"), QRect(444, 8, 240, 30), 13, true);
-    FindOrMakeLabel(QStringLiteral("Label5"), QRect(16, 40, 420, 28), 12, true);
-    for (int i : {1, 3, 4, 5, 6})
-        FindOrMakeLabel(QStringLiteral("Label3_%1").arg(i), QRect(16, 40, 80, 20), 8, false);
+    kitName_ = MakeLabel(QStringLiteral("Label3_0"), QRect(16, 8, 420, 30), 13);
+    nuclideName_ = MakeLabel(QStringLiteral("Label3_2"), QRect(444, 8, 240, 30), 13);
+    methodName_ = MakeLabel(QStringLiteral("Label5"), QRect(16, 40, 420, 28), 12);
 
     plot_ = new MeasurementPlot(merP_, PlotRect);
 
@@ -41,8 +39,8 @@ MeasurementPanel::MeasurementPanel(MainScreen& window, AppState& state)
         {12, QStringLiteral("N  [s    ] = ") + NumberText::Format(0, QStringLiteral("#0.00")), 404},
     };
     for (const auto& r : rows)
-        countLabels_[r.index] = FindOrMakeLabel(QStringLiteral("Label2_%1").arg(r.index),
-                                                QRect(16, r.top, 400, 30), 12, true);
+        countLabels_[r.index] =
+            MakeLabel(QStringLiteral("Label2_%1").arg(r.index), QRect(16, r.top, 400, 30), 12);
     for (const auto& r : rows)
         countLabels_[r.index]->setText(r.text);
     // Label2(12) reads as the background rate: a small "p" beside the N, "-1" beside the s.
@@ -66,17 +64,19 @@ MeasurementPanel::MeasurementPanel(MainScreen& window, AppState& state)
         ->setFont(Screen::UiFont(18, true));
 }
 
-QLabel* MeasurementPanel::FindOrMakeLabel(const QString& name, const QRect& geometry,
-                                          double pointSize, bool visible) {
-    if (auto* label = merP_->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly))
-        return label;
+QLabel* MeasurementPanel::MakeLabel(const QString& name, const QRect& geometry, double pointSize) {
     auto* label = new QLabel(merP_);
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setFont(Screen::UiFont(pointSize, true));
     Screen::SetTextColour(label, Qt::white);
-    label->setVisible(visible);
     return label;
+}
+
+void MeasurementPanel::ShowKit(const MeasurementKit& kit) {
+    kitName_->setText(kit.kitName);
+    nuclideName_->setText(kit.nuclideName);
+    methodName_->setText(kit.methodName);
 }
 
 void MeasurementPanel::SetLabel(int index, const QString& text) {

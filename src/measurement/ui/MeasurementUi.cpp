@@ -3,11 +3,11 @@
 #include "core/Dialogs.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ui/BackgroundDialog.h"
-#include "measurement/ui/FormFrame.h"
 #include "measurement/ui/MeasurementPanel.h"
 #include "measurement/ui/ResultDialog.h"
 #include "measurement/ui/SampleTimeDialog.h"
 #include "measurement/ui/StoredSpectraDialog.h"
+#include "ui/FormFrame.h"
 #include "ui/MainScreen.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "measurement/ui/ResultDialog.h"
 
 #include "measurement/ResultPresentation.h"
-#include "measurement/ui/FormFrame.h"
+#include "ui/FormFrame.h"
 #include "ui/Screen.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 #include <QDialog>
 

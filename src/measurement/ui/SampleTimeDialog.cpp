@@ -1,6 +1,6 @@
 #include "measurement/ui/SampleTimeDialog.h"
 
-#include "measurement/ui/FormFrame.h"
+#include "ui/FormFrame.h"
 
 #include <QLabel>
 #include <QPushButton>

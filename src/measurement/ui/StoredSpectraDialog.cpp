@@ -1,8 +1,8 @@
 #include "measurement/ui/StoredSpectraDialog.h"
 
 #include "measurement/StoredRecomputation.h"
-#include "measurement/ui/FormFrame.h"
 #include "spectrum/ui/MeasurementPlot.h"
+#include "ui/FormFrame.h"
 #include "ui/Screen.h"
 
 #include <QLabel>

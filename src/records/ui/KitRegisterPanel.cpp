@@ -3,9 +3,9 @@
 #include "core/AppState.h"
 #include "core/OnScreenKeys.h"
 #include "core/Services.h"
-#include "measurement/MethodCatalogue.h"
-#include "records/ui/MeasurementPanelLabels.h"
+#include "methods/MethodCatalogue.h"
 #include "ui/Beep.h"
+#include "ui/Grid.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
 #include "ui/TouchScroll.h"
@@ -63,30 +63,18 @@ KitRegisterPanel::~KitRegisterPanel() = default;
 
 void KitRegisterPanel::Build() {
     panel_ = mainWindow_.panel(MainScreen::Panel::Hlavni);
+    // Its "Start" (the list) needs the right to measure, "Nový" and "Storno" the right to edit.
+    mainWindow_.setKitStartMeasures(
+        [this] { return register_->mode() == KitRegister::Mode::List; });
     fullHeight_ = panel_->height();
 
     grid_ = new QTableView(panel_);
     grid_->setObjectName(QStringLiteral("Grid"));
     grid_->setModel(&register_->grid());
     grid_->setGeometry(TwipsRect(120, 120, 8520, 7300));
-    grid_->setFont(Screen::UiFont(11));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    grid_->setTabKeyNavigation(false);
-    grid_->setWordWrap(false);
-    grid_->verticalHeader()->hide();
-    // Fixed row heights: sizing rows to their contents makes a long register slow to show.
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->verticalHeader()->setDefaultSectionSize(RowHeightPx);
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setSectionsClickable(false);
-    grid_->horizontalHeader()->setHighlightSections(false);
-    grid_->setStyleSheet(
-        QStringLiteral("QTableView { background: rgb(192,255,192); gridline-color: rgb(0,96,0); "
-                       "selection-background-color: rgb(255,190,110); selection-color: black; }"
-                       "QHeaderView::section { background: rgb(0,128,0); color: white; "
-                       "border: 1px solid rgb(0,96,0); font-weight: bold; }"));
-    TouchScroll::Apply(grid_);
+    // The cells copied to the clipboard are a contiguous block; the current row is orange.
+    Grid::SetUp(grid_, Grid::Look{11, RowHeightPx, QAbstractItemView::ContiguousSelection, false,
+                                  KitGridModel::CurrentRowColour, Qt::black});
     grid_->installEventFilter(this);
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         register_->GridCellEntered(index.row() + 1, index.column());
@@ -248,12 +236,7 @@ void KitRegisterPanel::Refresh() {
     }
 
     KitGridModel& model = register_->grid();
-    for (int c = 0; c < model.gridColumns(); ++c) {
-        const int width = KitGridModel::ColumnWidthTwips(c);
-        grid_->setColumnHidden(c, width == 0);
-        if (width > 0)
-            grid_->setColumnWidth(c, Twips(width));
-    }
+    Grid::SetColumnWidths(grid_, model.gridColumns(), &KitGridModel::ColumnWidthTwips);
     TouchScroll::FitColumns(grid_, 1); // the kit's name
     const QModelIndex current = model.index(r.currentRow() - 1, r.currentColumn());
     if (current.isValid() && current != grid_->currentIndex())
@@ -296,16 +279,6 @@ void KitRegisterPanel::Refresh() {
     methods_->raise();
 
     panel_->resize(panel_->width(), r.halfHeight() ? fullHeight_ / 2 : fullHeight_);
-
-    QWidget* merP = mainWindow_.panel(MainScreen::Panel::Mer_P);
-    const KitRegister::MeasurementLabels& labels = r.measurementLabels();
-    for (int i = 0; i < int(labels.Label3.size()); ++i) {
-        QLabel* label = MeasurementPanelLabels::Label3(merP, i);
-        label->setText(labels.Label3[size_t(i)]);
-        if (MeasurementPanelLabels::IsHiddenValue(i))
-            label->hide();
-    }
-    MeasurementPanelLabels::Label5(merP)->setText(labels.Label5);
     syncing_ = false;
 }
 
@@ -446,7 +419,9 @@ void KitRegisterPanel::ShowRegisterPanel() {
     mainWindow_.panel(MainScreen::Panel::Mer_P)->hide();
 }
 
-void KitRegisterPanel::OpenMeasurementPanel() {
+void KitRegisterPanel::OpenMeasurementPanel(const KitRecord& kit) {
+    if (handOver_)
+        handOver_(kit);
     panel_->hide();
     mainWindow_.panel(MainScreen::Panel::klav)->hide();
     mainWindow_.panel(MainScreen::Panel::Graf_P)->hide();

@@ -43,6 +43,10 @@ public:
 
     // The tone generator; the desktop's by default.
     void setBeep(std::function<void(int, int)> beep) { beep_ = std::move(beep); }
+    // Where "Start" hands the chosen kit over as it opens the measurement panel.
+    void setKitHandOver(std::function<void(const KitRecord&)> handOver) {
+        handOver_ = std::move(handOver);
+    }
 
     KitRegister& logic() { return *register_; }
     QTableView* grid() const { return grid_; }
@@ -53,7 +57,7 @@ public:
     void SetKeyboardVisible(bool visible) override;
     void HideMeasurementPanels() override;
     void ShowRegisterPanel() override;
-    void OpenMeasurementPanel() override;
+    void OpenMeasurementPanel(const KitRecord& kit) override;
     void Beep(int frequencyHz, int durationMs) override;
 
 protected:
@@ -74,6 +78,7 @@ private:
     int fullHeight_ = 0;
     bool syncing_ = false;
     std::function<void(int, int)> beep_;
+    std::function<void(const KitRecord&)> handOver_;
 
     QTableView* grid_ = nullptr;
     std::array<QLineEdit*, KitRegister::FieldCount> fields_{};

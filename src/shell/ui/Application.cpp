@@ -1,11 +1,12 @@
 #include "shell/ui/Application.h"
 
+#include "core/AuditAction.h"
 #include "core/Clock.h"
 #include "core/RealClock.h"
-#include "records/AuditTrail.h"
-#include "shell/DataTables.h"
+#include "shell/LoginFlow.h"
 #include "shell/LogindPower.h"
 #include "shell/PinStore.h"
+#include "shell/StartUpSequence.h"
 #include "shell/ui/LoginDialog.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Splash.h"
@@ -14,10 +15,8 @@
 #include "ui/Screen.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -44,12 +43,11 @@ private:
 } // namespace
 
 Application::Application(Options options) {
-    state_.shell.DemoMode = int16_t(options.demoMode);
     clock_ = options.clock ? std::move(options.clock) : std::make_unique<RealClock>();
     if (options.makeDialogs)
-        dialogs_ = options.makeDialogs(state_.shell);
+        dialogs_ = options.makeDialogs();
     else
-        dialogs_ = std::make_unique<WidgetDialogs>(state_.shell);
+        dialogs_ = std::make_unique<WidgetDialogs>();
     statusProxy_ = std::make_unique<StatusProxy>(mainWindow_);
     services_ = std::unique_ptr<Services>(
         new Services{state_, *clock_, *dialogs_, *statusProxy_, options.programFolder});
@@ -67,6 +65,9 @@ Application::Application(Options options) {
     if (auto* widgetDialogs = dynamic_cast<WidgetDialogs*>(dialogs_.get()))
         widgetDialogs->setOwner(mainWindow_.get());
     registerShellCommands();
+    startUp_ = std::make_unique<StartUpSequence>(*services_, hooks_, *pins_,
+                                                 static_cast<StartUpView&>(*this));
+    login_ = std::make_unique<LoginFlow>(state_, hooks_, static_cast<LoginView&>(*this));
     if (options.wireSubsystems)
         subsystems_ = options.wireSubsystems(*this);
 }
@@ -91,12 +92,6 @@ void Application::EndProgramNow() {
     std::_Exit(0);
 }
 
-void Application::step(const QString& name, const std::function<void()>& hook) {
-    trace_.push_back(name);
-    if (hook)
-        hook();
-}
-
 void Application::registerShellCommands() {
     MainWindow& w = *mainWindow_;
     w.setCommand(Command::KitMeasurement, [this] { ShowKitMeasurement(); });
@@ -107,156 +102,43 @@ void Application::registerShellCommands() {
 }
 
 void Application::StartUp() {
-    ShellState& shell = state_.shell;
-    // 1. DemoMode was set when the application object was built.
-    trace_.push_back(QStringLiteral("DemoMode"));
+    startUp_->Run();
+}
 
-    // 2. Repeated-measurement settings.
-    state_.repeat = RepeatSettings{};
-    step(QStringLiteral("ReadRepeatConfig"), hooks_.ReadRepeatConfig);
+const std::vector<QString>& Application::trace() const {
+    return startUp_->trace();
+}
 
-    // 3. Splash.
+void Application::ShowSplash() {
     splash_ = std::make_unique<Splash>(*clock_);
-    QObject::connect(splash_.get(), &Splash::timerFired, [this] { onSplashTimer(); });
+    QObject::connect(splash_.get(), &Splash::timerFired, [this] { startUp_->SplashEnded(); });
     splash_->start();
-    trace_.push_back(QStringLiteral("Splash"));
+}
 
-    // 4. Folder of exported spectra.
-    const QString spectra = services_->path(QStringLiteral("SPEKTRA"));
-    if (!QFileInfo(spectra).isDir() && !QDir().mkpath(spectra)) {
-        dialogs_->MessageBox(MessageIcon::Error,
-                             QStringLiteral("Složku SPEKTRA nelze vytvořit (%1).\r\n"
-                                            "Spektra nebude možné uložit.")
-                                 .arg(QDir::toNativeSeparators(spectra)));
-    }
+void Application::CloseSplash() {
+    if (splash_)
+        splash_->close();
+}
 
-    // 5. Defaults.
-    state_.mca.ActiveMca = 1;
-    state_.plot.LogScale = 0;
-    state_.plot.EnergyAxis = 0;
-    state_.plot.PlotMax = 100;
-    state_.instrument.ChannelCount = InstrumentState::Channels;
-    state_.plot.CursorChannel = 512;
-    shell.CurrentUserName = QStringLiteral("Neznamy");
-    shell.CurrentUserIndex = 0;
-    state_.mca.CountTime = 10;
-    state_.mca.BackgroundTime = 10;
-    state_.instrument.PeakWindowCounts = 0;
-    state_.instrument.FinalLiveTime = 0;
-    state_.mca.HighVoltage[1] = state_.mca.HighVoltage[2] = 0;
-    state_.service.ServiceEditing = 0;
-    state_.keyboard.CapsOn = -1;
-
-    // 6. Method names.
-    state_.MethodNames = QStringList(14, QStringLiteral("?"));
-    step(QStringLiteral("FillMethodNames"), hooks_.FillMethodNames);
-
-    // 7. The shown spectrum, 0..ChannelCount.
-    state_.instrument.ShownSpectrum.assign(size_t(state_.instrument.ChannelCount) + 1, 0);
-
-    // 8-10. Databases.
-    shell.KitDbPath = services_->path(QStringLiteral("kit.mdb"));
-    shell.ResultsDbPath = services_->path(QStringLiteral("Results.mdb"));
-    step(QStringLiteral("CreateDatabases"), hooks_.CreateDatabases);
-
-    // 11. Main window.
-    MainWindow& w = *mainWindow_;
-    w.show();
+void Application::ShowMainWindow() {
+    mainWindow_->show();
     if (splash_ && splash_->isVisible())
         splash_->raise(); // the splash stays above the main window until its timer fires
-    trace_.push_back(QStringLiteral("MainWindow"));
+}
 
-    // 12-15. Kit register.
-    step(QStringLiteral("LoadKitGrid"), hooks_.LoadKitGrid);
-    step(QStringLiteral("KitRegisterStartUp"), hooks_.KitRegisterStartUp);
-    w.userNameBox()->setText(shell.CurrentUserName);
+void Application::ShowUserName(const QString& name) {
+    mainWindow_->userNameBox()->setText(name);
+}
 
-    // 16.
-    state_.kits.ActiveKitField = 0;
-    state_.instrument.McaState = 0;
+void Application::ShowMcaSwitchCaption(const QString& caption) {
+    mainWindow_->mcaSwitch()->setText(caption);
+}
 
-    // 17-20. Instrument configuration, normalised and written back.
-    step(QStringLiteral("ReadMcaConfig"), hooks_.ReadMcaConfig);
-    step(QStringLiteral("FillServiceFields"), hooks_.FillServiceFields);
-    if (state_.mca.Fwhm < 1)
-        state_.mca.Fwhm = 50;
-    if (state_.mca.ActiveMca < 1)
-        state_.mca.ActiveMca = 1;
-    if (state_.mca.ActiveMca == 1)
-        w.mcaSwitch()->setText(QStringLiteral("MCA-1"));
-    else if (state_.mca.ActiveMca == 2)
-        w.mcaSwitch()->setText(QStringLiteral("MCA-2"));
-    step(QStringLiteral("WriteMcaConfig"), hooks_.WriteMcaConfig);
-
-    // 21.
-    state_.instrument.McaConnected = 0;
-
-    // 22-24. User and nuclide tables.
-    readTables();
-    step(QStringLiteral("NuclidesLoaded"), hooks_.NuclidesLoaded);
-
-    // 25-26. Kit register in list mode, grid focused.
+void Application::ShowKitRegisterPanel() {
+    MainWindow& w = *mainWindow_;
     w.panel(MainWindow::Panel::Hlavni)->show();
     w.panel(MainWindow::Panel::Graf_P)->hide();
     w.panel(MainWindow::Panel::Mer_P)->hide();
-    step(QStringLiteral("KitRegisterListMode"), hooks_.KitRegisterListMode);
-
-    // 27-28. Wait for the worker to acknowledge the instrument warning.
-    shell.PromptResult = 0;
-    readyForWarning_ = true;
-    trace_.push_back(QStringLiteral("WaitForWarning"));
-    if (warningDue_)
-        showInstrumentWarning();
-    while (shell.PromptResult != 1 || dialogs_->PromptShown())
-        clock_->waitForEvents(Clock::NoDeadline);
-
-    // 29. Connect to the instrument.
-    step(QStringLiteral("ConnectMca"), hooks_.ConnectMca);
-}
-
-void Application::readTables() {
-    ShellState& shell = state_.shell;
-    const DataTables::UserTable users =
-        DataTables::ReadUserTable(services_->path(QStringLiteral("uzivatel.txt")));
-    shell.Users = users.users;
-    trace_.push_back(QStringLiteral("ReadUsers"));
-    if (!users.problem.isEmpty())
-        dialogs_->MessageBox(MessageIcon::Error, users.problem);
-
-    const DataTables::NuclideTable nuclides =
-        DataTables::ReadNuclideTable(services_->path(QStringLiteral("NUKLIDY.DAT")));
-    shell.Nuclides = nuclides.nuclides;
-    trace_.push_back(QStringLiteral("ReadNuclides"));
-    if (!nuclides.problem.isEmpty())
-        dialogs_->MessageBox(MessageIcon::Error, nuclides.problem);
-
-    QString problem;
-    if (!pins_->load(&problem))
-        dialogs_->MessageBox(MessageIcon::Error, problem);
-    if (!pins_->permissionNote().isEmpty())
-        services_->status.ShowStatusMessage(pins_->permissionNote(), 5);
-}
-
-void Application::onSplashTimer() {
-    if (splash_)
-        splash_->close();
-    // The warning is shown only once start-up waits for it, so that its answer cannot be lost.
-    if (readyForWarning_)
-        showInstrumentWarning();
-    else
-        warningDue_ = true;
-}
-
-void Application::showInstrumentWarning() {
-    warningDue_ = false;
-    PromptSpec promptSpec = PromptSpec::Notice(
-        QStringLiteral("Upozornění"),
-        QStringLiteral("\r\nJe navolena trasa MCA- %1\r\n zkontrolujte připojený detektor !")
-            .arg(state_.mca.ActiveMca));
-    promptSpec.background = Screen::LightRed;
-    dialogs_->PromptModeless(promptSpec);
-    state_.instrument.McaState = 0;
-    trace_.push_back(QStringLiteral("InstrumentWarning"));
 }
 
 void Application::ShowKitMeasurement() {
@@ -275,17 +157,8 @@ void Application::CancelMeasurementPanel() {
     MainWindow& w = *mainWindow_;
     w.panel(MainWindow::Panel::Mer_P)->hide();
     w.panel(MainWindow::Panel::Hlavni)->show();
-    if (hooks_.ReturnFromMeasurement) {
+    if (hooks_.ReturnFromMeasurement)
         hooks_.ReturnFromMeasurement(); // the register puts its own fields and captions back
-        return;
-    }
-    QFrame* hlavni = w.panel(MainWindow::Panel::Hlavni);
-    for (int i : {2, 3, 4, 5})
-        if (auto* field = hlavni->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i)))
-            field->hide();
-    for (int i : {2, 3, 4, 5, 18, 19})
-        if (auto* label = hlavni->findChild<QLabel*>(QStringLiteral("Label2_%1").arg(i)))
-            label->clear();
 }
 
 void Application::Help() {
@@ -301,62 +174,47 @@ void Application::Help() {
 }
 
 void Application::Login() {
+    login_->Login();
+}
+
+void Application::ShowLoginOpen() {
     MainWindow& w = *mainWindow_;
-    ShellState& shell = state_.shell;
-    QLineEdit* text2 = w.userNameBox();
-    auto finish = [&] {
-        Screen::SetBackground(text2, Screen::LightGreen);
-        w.panel(MainWindow::Panel::klav)->hide();
-        w.SetToolbarEnabled(1);
-        w.panel(MainWindow::Panel::Hlavni)->show();
-        text2->setReadOnly(true);
-        state_.kits.ActiveKitField = 0;
-    };
-    if (loginOpen_) {
-        finish();
-        return;
-    }
-    loginOpen_ = true;
-    Screen::SetBackground(text2, Screen::Yellow);
+    Screen::SetBackground(w.userNameBox(), Screen::Yellow);
     w.panel(MainWindow::Panel::Hlavni)->hide();
     w.panel(MainWindow::Panel::Mer_P)->hide();
     w.panel(MainWindow::Panel::Graf_P)->hide();
     w.panel(MainWindow::Panel::klav)->hide();
     w.SetToolbarEnabled(1);
+}
 
-    shell.PromptResult = 0;
-    int position = -1;
-    if (hooks_.RunLoginDialog) {
-        position = hooks_.RunLoginDialog();
-    } else {
-        LoginDialog dialog(shell, *pins_, *dialogs_, &w);
-        dialog.onWrongPin = [this](const QString& name) {
-            if (hooks_.Audit)
-                hooks_.Audit(AuditAction::LoginFailed, name, QString());
-        };
-        // Centred on the main window, but never over the user-name box: its yellow shows that
-        // a login is in progress.
-        Screen::CentreOver(&dialog, &w);
-        const int belowBox = text2->mapToGlobal(QPoint(0, text2->height())).y() + 8;
-        dialog.move(dialog.x(), std::max(dialog.y(), belowBox));
-        dialog.exec();
-        position = dialog.chosenPosition();
-    }
-    loginOpen_ = false;
-    const bool loggedIn = shell.PromptResult == 1 && position >= 0 && position < shell.UserCount();
-    // Logging in replaces the user: the one before is logged out first, under his own name.
-    if (loggedIn && hooks_.Audit && shell.CurrentUserIndex != 0)
-        hooks_.Audit(AuditAction::Logout, shell.CurrentUserName, QString());
-    if (loggedIn) {
-        text2->setText(shell.Users[size_t(position)].Name);
-        shell.CurrentUserIndex = int16_t(position + 1);
-    }
-    if (shell.PromptResult == 1 || shell.PromptResult == 2) {
-        finish();
-        shell.CurrentUserName = text2->text();
-    }
-    if (loggedIn && hooks_.Audit)
-        hooks_.Audit(AuditAction::Login, shell.CurrentUserName, QString());
+void Application::ShowLoginClosed() {
+    MainWindow& w = *mainWindow_;
+    QLineEdit* text2 = w.userNameBox();
+    Screen::SetBackground(text2, Screen::LightGreen);
+    w.panel(MainWindow::Panel::klav)->hide();
+    w.SetToolbarEnabled(1);
+    w.panel(MainWindow::Panel::Hlavni)->show();
+    text2->setReadOnly(true);
+}
+
+std::optional<int> Application::RunLoginDialog() {
+    if (hooks_.RunLoginDialog)
+        return hooks_.RunLoginDialog();
+    MainWindow& w = *mainWindow_;
+    QLineEdit* text2 = w.userNameBox();
+    LoginDialog dialog(state_.shell, *pins_, *dialogs_, &w);
+    dialog.onWrongPin = [this](const QString& name) {
+        if (hooks_.Audit)
+            hooks_.Audit(AuditAction::LoginFailed, name, QString());
+    };
+    // Centred on the main window, but never over the user-name box: its yellow shows that a login
+    // is in progress.
+    Screen::CentreOver(&dialog, &w);
+    const int belowBox = text2->mapToGlobal(QPoint(0, text2->height())).y() + 8;
+    dialog.move(dialog.x(), std::max(dialog.y(), belowBox));
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.chosenPosition();
 }
 
 void Application::ShowResults() {

@@ -4,17 +4,23 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Services.h"
+#include "shell/LoginView.h"
+#include "shell/ShellHooks.h"
+#include "shell/StartUpView.h"
 #include "shell/SystemPower.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class LoginFlow;
 class MainWindow;
 class PinStore;
 class Splash;
+class StartUpSequence;
 
 // The other subsystems, as the composition root (app/Subsystems) wires them into the main window
 // and the hooks. The application keeps them until after the main window that shows them is gone.
@@ -23,45 +29,16 @@ public:
     virtual ~WiredSubsystems() = default;
 };
 
-// Steps of start-up and commands that other subsystems carry out. Each does nothing until the
-// subsystem that owns it is wired in.
-struct ShellHooks {
-    std::function<void()> ReadRepeatConfig; // OPAK.CFG
-    std::function<void()> FillMethodNames;  // method names 0..13
-    std::function<void()> CreateDatabases;  // kit.mdb and Results.mdb, created and upgraded
-    std::function<void()> UpgradeDatabases; // also run by help
-    std::function<void()> LoadKitGrid;
-    std::function<void()> KitRegisterStartUp; // method list, buttons, fields of the register
-    std::function<void()> ReadMcaConfig;
-    std::function<void()> FillServiceFields;
-    std::function<void()> WriteMcaConfig;
-    std::function<void()> NuclidesLoaded; // fill the nuclide lists, select the first
-    std::function<void()> KitRegisterListMode;
-    std::function<void()> ShowKitRegister; // "Měření kitu": Hlavni in the mode it was left in
-    std::function<void()> ReturnFromMeasurement; // "Storno" of the measurement panel
-    std::function<void()> ConnectMca;
-    std::function<void()> LoadTodaysResults;
-    std::function<void()> CloseDatabases; // at the end of the program
-    std::function<void(int, int)> Beep;   // frequency (Hz), length (ms)
-    // Help without MANUAL.chm: the program's own manual at the current screen's chapter; false
-    // when there is none.
-    std::function<bool()> ShowManual;
-    // Runs the login dialog modally; returns the chosen position (0-based) after "Ok", or -1.
-    std::function<int()> RunLoginDialog;
-    // An entry in the audit trail of logins (action as AuditAction names it, object, details).
-    std::function<void(const QString&, const QString&, const QString&)> Audit;
-};
-
-// The application object: owns the state, the clock, the dialogs, the main window and the PINs;
-// runs the start-up sequence and the shell's own commands.
-class Application {
+// The application object: owns the state, the clock, the dialogs, the main window and the PINs,
+// builds the shell's widgets and wires them to the start-up sequence, the login and the shell's
+// own commands, whose screens it is.
+class Application final : private StartUpView, private LoginView {
 public:
     struct Options {
-        int demoMode = 0;
         QString programFolder;
-        std::unique_ptr<Clock> clock;                                     // default: real time
-        std::function<std::unique_ptr<Dialogs>(ShellState&)> makeDialogs; // default: widgets
-        bool fastPinHashing = false;                                      // tests only
+        std::unique_ptr<Clock> clock;                          // default: real time
+        std::function<std::unique_ptr<Dialogs>()> makeDialogs; // default: widgets
+        bool fastPinHashing = false;                           // tests only
         // Wires in the instrument link, databases and screens of the other subsystems once the
         // main window exists; a shell test leaves it empty and sets the hooks itself.
         std::function<std::unique_ptr<WiredSubsystems>(Application&)> wireSubsystems;
@@ -70,9 +47,9 @@ public:
     };
 
     explicit Application(Options options);
-    ~Application();
+    ~Application() override;
 
-    // Start-up, from setting DemoMode to the instrument connection.
+    // Start-up, from the repeated measurement's settings to the instrument connection.
     void StartUp();
 
     AppState& state() { return state_; }
@@ -88,7 +65,7 @@ public:
     void EndProgram();
     Splash* splash() const { return splash_.get(); }
     // Names of the start-up steps in the order they ran (for the start-up's own checks).
-    const std::vector<QString>& trace() const { return trace_; }
+    const std::vector<QString>& trace() const;
 
     // Shell commands of the dispatcher.
     void ShowKitMeasurement();     // Command::KitMeasurement
@@ -98,12 +75,20 @@ public:
     void ShowResults();            // Command::Results
 
 private:
-    void step(const QString& name, const std::function<void()>& hook);
-    void onSplashTimer();
-    void showInstrumentWarning();
-    void readTables();
     void registerShellCommands();
     [[noreturn]] void EndProgramNow();
+
+    // StartUpView
+    void ShowSplash() override;
+    void CloseSplash() override;
+    void ShowMainWindow() override;
+    void ShowUserName(const QString& name) override;
+    void ShowMcaSwitchCaption(const QString& caption) override;
+    void ShowKitRegisterPanel() override;
+    // LoginView
+    void ShowLoginOpen() override;
+    void ShowLoginClosed() override;
+    std::optional<int> RunLoginDialog() override;
 
     AppState state_;
     std::unique_ptr<Clock> clock_;
@@ -117,8 +102,6 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<Splash> splash_;
     ShellHooks hooks_;
-    std::vector<QString> trace_;
-    bool readyForWarning_ = false; // start-up has cleared PromptResult for the warning (step 27)
-    bool warningDue_ = false;      // the splash's timer fired before that
-    bool loginOpen_ = false;
+    std::unique_ptr<StartUpSequence> startUp_;
+    std::unique_ptr<LoginFlow> login_;
 };

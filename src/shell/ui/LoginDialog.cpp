@@ -18,7 +18,7 @@ constexpr int kWidth = 7095;
 constexpr int kHeight = 6600; // taller than the name list alone: it holds the PIN pad
 } // namespace
 
-LoginDialog::LoginDialog(ShellState& shell, PinStore& pins, Dialogs& dialogs, QWidget* parent)
+LoginDialog::LoginDialog(const ShellState& shell, PinStore& pins, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), shell_(shell), pins_(pins), dialogs_(dialogs) {
     setObjectName(QStringLiteral("Form10"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
@@ -218,11 +218,9 @@ void LoginDialog::pressOk() {
     }
     }
     chosen_ = position;
-    shell_.PromptResult = 1;
     done(1);
 }
 
 void LoginDialog::pressStorno() {
-    shell_.PromptResult = 2;
     done(2);
 }

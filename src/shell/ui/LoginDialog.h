@@ -15,12 +15,13 @@ class QPushButton;
 
 // Form10: the login. The worker picks his name and types his PIN on the numeric pad of the
 // dialog; a user without a PIN sets one (typed twice) at his first login, unless uzivatel.pin is
-// damaged. Wrong PINs in a row make the user wait before the next try. "Ok" with the right PIN
-// sets PromptResult 1 and the chosen position; "Storno" sets PromptResult 2.
+// damaged. Wrong PINs in a row make the user wait before the next try. exec() returns 1 for "Ok"
+// with the right PIN (chosenPosition() is then the user) and 2 for "Storno".
 class LoginDialog final : public QDialog {
     Q_OBJECT
 public:
-    LoginDialog(ShellState& shell, PinStore& pins, Dialogs& dialogs, QWidget* parent = nullptr);
+    LoginDialog(const ShellState& shell, PinStore& pins, Dialogs& dialogs,
+                QWidget* parent = nullptr);
 
     // Told the name whose PIN was wrong (the audit trail records the failed login).
     std::function<void(const QString& name)> onWrongPin;
@@ -44,7 +45,7 @@ private:
     void updateStage();
     void resetPin();
 
-    ShellState& shell_;
+    const ShellState& shell_;
     PinStore& pins_;
     Dialogs& dialogs_;
     QComboBox* combo1_;

@@ -239,10 +239,11 @@ void MainWindow::setCommand(Command command, std::function<void()> run) {
 }
 
 void MainWindow::dispatch(Command command) {
-    // Access gate: the caption of the kit register's "Start"/"Nový" decides which right guards it.
-    const QPushButton* button3 = commandButton(Command::KitStartOrNew);
-    const QString caption3 = button3 ? button3->text() : QString();
-    if (!AccessRights::Allowed(state_.shell, command, caption3)) {
+    // Access gate: the kit register's mode decides which right guards its "Start"/"Nový".
+    const auto kitButton = kitStartMeasures_ && kitStartMeasures_()
+                               ? AccessRights::KitButton::StartsMeasurement
+                               : AccessRights::KitButton::EditsKits;
+    if (!AccessRights::Allowed(state_.shell, command, kitButton)) {
         dialogs_.NoRights();
         return;
     }
@@ -309,6 +310,10 @@ QLabel* MainWindow::clockLabel() const {
 
 void MainWindow::setKitFields(const std::array<QLineEdit*, 6>& fields) {
     kitFields_ = fields;
+}
+
+void MainWindow::setKitStartMeasures(std::function<bool()> startsMeasurement) {
+    kitStartMeasures_ = std::move(startsMeasurement);
 }
 
 void MainWindow::setMcaSwitchHandler(std::function<void()> handler) {

@@ -53,6 +53,7 @@ public:
     QLabel* clockLabel() const;              // Cas_R
     // The kit fields are owned by the kit register.
     void setKitFields(const std::array<QLineEdit*, 6>& fields) override;
+    void setKitStartMeasures(std::function<bool()> startsMeasurement) override;
     // Runs the one-second timer's work once (clock text, kit field colours).
     void tickClock();
 
@@ -78,6 +79,7 @@ private:
     QPushButton* mcaSwitch_ = nullptr;
     QLabel* clock_Label_ = nullptr;
     std::function<void()> mcaSwitchHandler_;
+    std::function<bool()> kitStartMeasures_;
     bool skipCommonEnding_ = false;
     std::unique_ptr<ClockTimer> timer1_;
     std::unique_ptr<ClockTimer> timer2_;

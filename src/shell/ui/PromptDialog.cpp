@@ -37,8 +37,7 @@ QLabel* MakeTitle(QDialog* dialog) {
 }
 } // namespace
 
-PromptDialog::PromptDialog(uint8_t& promptResult, QWidget* parent)
-    : QDialog(parent), promptResult_(promptResult) {
+PromptDialog::PromptDialog(QWidget* parent) : QDialog(parent) {
     SetUpBorderless(this, QStringLiteral("Form7"));
     setStyleSheet(QStringLiteral("QDialog#Form7 { border: 1px solid grey; }"));
     label6_ = MakeTitle(this);
@@ -97,7 +96,6 @@ void PromptDialog::Apply(const PromptSpec& promptSpec) {
 }
 
 void PromptDialog::answer(uint8_t value) {
-    promptResult_ = value;
     emit answered(value);
     closing_ = true;
     if (isModal())
@@ -123,7 +121,7 @@ void PromptDialog::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-NoRightsDialog::NoRightsDialog(uint8_t& promptResult, QWidget* parent) : QDialog(parent) {
+NoRightsDialog::NoRightsDialog(QWidget* parent) : QDialog(parent) {
     SetUpBorderless(this, QStringLiteral("Form12"));
     Screen::SetBackground(this, Screen::LightRed);
     setStyleSheet(QStringLiteral("QDialog#Form12 { border: 4px solid grey; }"));
@@ -142,8 +140,5 @@ NoRightsDialog::NoRightsDialog(uint8_t& promptResult, QWidget* parent) : QDialog
     auto* ok = Buttons::Make(this, QStringLiteral("tla1"), QStringLiteral("Ok"),
                              TwipsRect((kWidth - 2655) / 2, kButtonTop, 2655, kButtonHeight));
     ok->setFont(Screen::UiFont(12, true));
-    connect(ok, &QPushButton::clicked, this, [this, &promptResult] {
-        promptResult = 1;
-        accept();
-    });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -10,12 +10,12 @@ class QLabel;
 class QPushButton;
 
 // Form7: the generic prompt. Built in its design state (light green, captions "?", both buttons
-// at their places); a caller's PromptSpec changes only what it sets. The answer goes to the
-// byte the dialog is given (PromptResult).
+// at their places); a caller's PromptSpec changes only what it sets. A modal prompt's exec()
+// returns the button pressed (1 or 2, 0 when dismissed); every answer is also signalled.
 class PromptDialog final : public QDialog {
     Q_OBJECT
 public:
-    PromptDialog(uint8_t& promptResult, QWidget* parent = nullptr);
+    explicit PromptDialog(QWidget* parent = nullptr);
 
     void ApplyDesignState();
     void Apply(const PromptSpec& promptSpec);
@@ -40,7 +40,6 @@ signals:
 private:
     void answer(uint8_t value);
 
-    uint8_t& promptResult_;
     bool closing_ = false;
     QLabel* label6_;
     QLabel* label1_;
@@ -52,5 +51,5 @@ private:
 class NoRightsDialog final : public QDialog {
     Q_OBJECT
 public:
-    NoRightsDialog(uint8_t& promptResult, QWidget* parent = nullptr);
+    explicit NoRightsDialog(QWidget* parent = nullptr);
 };

@@ -7,11 +7,9 @@
 
 #include <QDir>
 
-WidgetDialogs::WidgetDialogs(ShellState& shell) : shell_(shell) {}
-
 PromptDialog* WidgetDialogs::preparePrompt(const PromptSpec& promptSpec) {
     if (!prompt_) {
-        prompt_ = new PromptDialog(shell_.PromptResult, owner_);
+        prompt_ = new PromptDialog(owner_);
         QObject::connect(prompt_, &PromptDialog::answered, prompt_, [this](uint8_t answer) {
             if (prompt_ && !prompt_->isModal())
                 modelessAnswer_ = answer;
@@ -25,17 +23,15 @@ uint8_t WidgetDialogs::Prompt(const PromptSpec& promptSpec) {
     if (PromptShown()) {
         // A modeless prompt is waiting for its own answer (the instrument warning, the counting
         // window): the question gets a dialog of its own on top and leaves that one alone.
-        PromptDialog question(shell_.PromptResult, owner_);
+        PromptDialog question(owner_);
         question.setAttribute(Qt::WA_DeleteOnClose, false);
         question.Apply(promptSpec);
         Screen::CentreOver(&question, owner_);
-        question.exec();
-        return shell_.PromptResult;
+        return uint8_t(question.exec());
     }
     PromptDialog* dialog = preparePrompt(promptSpec);
     Screen::CentreOver(dialog, owner_);
-    dialog->exec();
-    return shell_.PromptResult;
+    return uint8_t(dialog->exec());
 }
 
 bool WidgetDialogs::PromptShown() const {
@@ -59,7 +55,7 @@ void WidgetDialogs::PromptModeless(const PromptSpec& promptSpec) {
 }
 
 void WidgetDialogs::NoRights() {
-    auto* dialog = new NoRightsDialog(shell_.PromptResult, owner_);
+    auto* dialog = new NoRightsDialog(owner_);
     Screen::CentreOver(dialog, owner_);
     dialog->exec();
 }

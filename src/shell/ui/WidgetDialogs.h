@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/AppState.h"
 #include "core/Dialogs.h"
 
 #include "shell/ui/PromptDialog.h"
@@ -13,7 +12,7 @@ class QWidget;
 // while it is shown changes the shown one.
 class WidgetDialogs final : public Dialogs {
 public:
-    explicit WidgetDialogs(ShellState& shell);
+    WidgetDialogs() = default;
 
     void setOwner(QWidget* owner) { owner_ = owner; }
 
@@ -21,6 +20,7 @@ public:
     void PromptModeless(const PromptSpec& promptSpec) override;
     void NoRights() override;
     bool PromptShown() const override;
+    uint8_t ModelessAnswer() const override { return modelessAnswer_; }
     void DismissPrompt() override;
     bool StopRequested() const override { return modelessAnswer_ == 1; }
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
@@ -33,7 +33,6 @@ public:
 private:
     PromptDialog* preparePrompt(const PromptSpec& promptSpec);
 
-    ShellState& shell_;
     QPointer<QWidget> owner_;
     QPointer<PromptDialog> prompt_;
     uint8_t modelessAnswer_ = 0; // of the modeless prompt shown last; 0 while it waits

@@ -60,6 +60,19 @@ struct MethodWords {
     QStringList secondary; // captions of the further quantities shown, in order
 };
 
+// How the printed results report lays out a method's result ("Výsledek testu" and "Požadavek"):
+// which quantities of the evaluation it prints, under which words, against which limit.
+enum class ReportLayout {
+    None,                   // no method: nothing printed
+    Purity,                 // "Rad. čistota : " the deciding share, "min"
+    Impurity,               // "Rad. nečistota : " the deciding share, "max"
+    PurityAndPertechnetate, // "Rad. čistota : " deciding over "Technecistan : " secondary 1
+    LabellingEfficiency,    // "Účin. značení :" the deciding share, "min"
+    SharesAbcAndRcp,        // "a =", "b =", "c =" secondary 1..3 over "RCP =" deciding, "min"
+    Rcp,                    // "RCP =" deciding, "min"
+    SharesAcAndRcp,         // "a =", "c =" secondary 1..2 over "RCP =" deciding, "min"
+};
+
 // All 14 names in code order; index 0 is "?". This is also the order of the kit register's list.
 QStringList MethodNames();
 // Name of a code 0..13; an empty text for any other code (callers check the range).
@@ -82,5 +95,8 @@ LimitUse MethodLimit(int code, LimitField field);
 
 // Result-window words of a code 1..13; empty for any other code.
 MethodWords Words(int code);
+
+// The report's layout of a code 1..13; None for any other code.
+ReportLayout MethodReportLayout(int code);
 
 } // namespace MethodCatalogue

@@ -1,4 +1,4 @@
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 namespace MethodCatalogue {
 
@@ -157,6 +157,24 @@ const WordsRow wordsRows[MethodCount] = {
     {"RCP :", {"Hydrofilní nečistoty :", "Redukované hydrolyzované technecium :"}},
 };
 
+// Index = code 0..13.
+const ReportLayout reportLayouts[MethodCount] = {
+    ReportLayout::None,
+    ReportLayout::Purity,
+    ReportLayout::Impurity,
+    ReportLayout::PurityAndPertechnetate,
+    ReportLayout::Purity,
+    ReportLayout::PurityAndPertechnetate,
+    ReportLayout::Purity,
+    ReportLayout::LabellingEfficiency,
+    ReportLayout::Purity,
+    ReportLayout::Purity,
+    ReportLayout::SharesAbcAndRcp,
+    ReportLayout::Rcp,
+    ReportLayout::SharesAcAndRcp,
+    ReportLayout::SharesAcAndRcp,
+};
+
 } // namespace
 
 float& Rates::operator[](RateSlot slot) {
@@ -271,6 +289,10 @@ MethodWords Words(int code) {
         if (text)
             words.secondary << QString::fromUtf8(text);
     return words;
+}
+
+ReportLayout MethodReportLayout(int code) {
+    return IsMeasurable(code) ? reportLayouts[code] : ReportLayout::None;
 }
 
 } // namespace MethodCatalogue

@@ -1,4 +1,4 @@
-#include "measurement/ui/FormFrame.h"
+#include "ui/FormFrame.h"
 
 #include "ui/Buttons.h"
 #include "ui/Screen.h"

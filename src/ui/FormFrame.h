@@ -10,9 +10,9 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// The frame that the measurement's dialogs share: borderless, light green, a green title strip
-// Label6 that drags the dialog, and the value rows of Form8 and Form9 with their up and down
-// buttons.
+// The frame that the dialogs of the measurement and the archive share: borderless, light green,
+// a green title strip Label6 that drags the dialog, and the value rows of Form8 and Form9 with
+// their up and down buttons.
 namespace FormFrame {
 
 // Sizes in pixels.

@@ -1,4 +1,4 @@
-#include "measurement/MethodCatalogue.h"
+#include "methods/MethodCatalogue.h"
 
 #include <gtest/gtest.h>
 
