@@ -12,8 +12,7 @@
 namespace StoredCountExport {
 
 SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultRecord& result,
-                                         int position, int total,
-                                         const QString& program) {
+                                         int position, int total, const QString& program) {
     using SpectrumOpenFormats::Spectrum;
     Spectrum s;
     s.channels = count.spectrum;

@@ -12,8 +12,7 @@ struct Services;
 namespace StoredCountExport {
 
 SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultRecord& result,
-                                         int position, int total,
-                                         const QString& program);
+                                         int position, int total, const QString& program);
 
 QString BaseName(const ResultRecord& result, int position);
 

@@ -274,7 +274,8 @@ TEST_F(StoredSpectraTest, EachCountKeepsItsStartCalibrationAndMcaForTheOpenForma
     StoredCount older = counts[0];
     older.started = {};
     older.kevPerChannel.reset();
-    const auto spectrum = StoredCountExport::SpectrumOf(older, row, 1, 4, QStringLiteral("Tavorin_2k 1.0.0"));
+    const auto spectrum =
+        StoredCountExport::SpectrumOf(older, row, 1, 4, QStringLiteral("Tavorin_2k 1.0.0"));
     EXPECT_EQ(spectrum.start, row.Datum_Mereni);
     EXPECT_EQ(spectrum.kind, SpectrumOpenFormats::Spectrum::Kind::Background);
     EXPECT_TRUE(spectrum.remark.contains(QStringLiteral("nebyl uložen")));
