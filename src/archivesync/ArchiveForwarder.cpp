@@ -128,7 +128,8 @@ bool ArchiveForwarder::Connect(QString* error, bool* refused) {
                             {Number(timeout), Number(qint64(timeout) * 2)}};
     if (!connection_.exec(session, timeout, error))
         return false;
-    if (!connection_.exec("SELECT verze FROM verze_schematu", timeout, error)) {
+    const auto version = connection_.exec("SELECT max(verze) FROM verze_schematu", timeout, error);
+    if (!version) {
         if (connection_.isOpen()) {
             *refused = true;
             *error = QStringLiteral("archiv není připraven (tavorin-archive init)");
@@ -136,7 +137,10 @@ bool ArchiveForwarder::Connect(QString* error, bool* refused) {
         }
         return false;
     }
-    for (const ArchiveSchema::Prepared& statement : ArchiveSchema::StationStatements()) {
+    archiveVersion_ =
+        version->empty() || !version->front().front() ? 1 : version->front().front()->toInt();
+    for (const ArchiveSchema::Prepared& statement :
+         ArchiveSchema::StationStatements(archiveVersion_)) {
         if (!connection_.prepare(statement.name, statement.sql, timeout, error)) {
             *refused = connection_.isOpen();
             connection_.close();
@@ -203,18 +207,32 @@ void ArchiveForwarder::Statements(const QByteArray& file, const Outbox::Entry& e
             const Columns count(item.toMap());
             ++order;
             const QCborValue data = count["Data"];
-            statements->push_back(
-                {"spektrum",
-                 {},
-                 {station, fileName, number,
-                  count["Poradi"].isNull() || count["Poradi"].isUndefined()
-                      ? Number(order)
-                      : Integer(count["Poradi"]),
-                  Text(count["Druh"]), Integer(count["Cislo"]), Text(count["Frakce"]),
-                  Integer(count["Pouzito"]), Integer(count["Dokonceno"]), Real(count["Real_Cas"]),
-                  Real(count["Live_Cas"]), Integer(count["Kanal_Od"]), Integer(count["Kanal_Do"]),
-                  Integer(count["Impulzy"]), Real(count["Pozadi"]), Integer(count["Demo"]),
-                  data.isByteArray() ? Value::Binary(data.toByteArray()) : Value::Null()}});
+            std::vector<Value> values{station,
+                                      fileName,
+                                      number,
+                                      count["Poradi"].isNull() || count["Poradi"].isUndefined()
+                                          ? Number(order)
+                                          : Integer(count["Poradi"]),
+                                      Text(count["Druh"]),
+                                      Integer(count["Cislo"]),
+                                      Text(count["Frakce"]),
+                                      Integer(count["Pouzito"]),
+                                      Integer(count["Dokonceno"]),
+                                      Real(count["Real_Cas"]),
+                                      Real(count["Live_Cas"]),
+                                      Integer(count["Kanal_Od"]),
+                                      Integer(count["Kanal_Do"]),
+                                      Integer(count["Impulzy"]),
+                                      Real(count["Pozadi"]),
+                                      Integer(count["Demo"]),
+                                      data.isByteArray() ? Value::Binary(data.toByteArray())
+                                                         : Value::Null()};
+            if (archiveVersion_ >= 2) {
+                values.push_back(Text(count["Zacatek"]));
+                values.push_back(Real(count["KeV_Kanal"]));
+                values.push_back(Integer(count["MCA"]));
+            }
+            statements->push_back({"spektrum", {}, std::move(values)});
         }
     }
     if (hasTrail && trail["Akce"].toString() == AuditAction::ResultDeleted) {

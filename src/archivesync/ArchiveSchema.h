@@ -19,7 +19,8 @@
 // change or remove what the archive holds.
 namespace ArchiveSchema {
 
-inline constexpr int Version = 1;
+// 2: the spectra's start, calibration and MCA; the results list's index in its own order.
+inline constexpr int Version = 2;
 inline constexpr const char* StationRole = "tavorin_pracoviste";
 inline constexpr const char* ReaderRole = "tavorin_cteni";
 
@@ -31,6 +32,8 @@ struct Prepared {
     QByteArray name;
     QByteArray sql;
 };
-QList<Prepared> StationStatements();
+// For an archive of this schema version: a station that is newer than its archive still
+// delivers what the archive has columns for, until `init` upgrades it.
+QList<Prepared> StationStatements(int archiveVersion = Version);
 
 } // namespace ArchiveSchema
