@@ -128,7 +128,7 @@ bool ArchiveForwarder::Connect(QString* error, bool* refused) {
                             {Number(timeout), Number(qint64(timeout) * 2)}};
     if (!connection_.exec(session, timeout, error))
         return false;
-    const auto version = connection_.exec("SELECT max(verze) FROM verze_schematu", timeout, error);
+    const auto version = connection_.exec(ArchiveSchema::VersionQuery, timeout, error);
     if (!version) {
         if (connection_.isOpen()) {
             *refused = true;
@@ -137,8 +137,7 @@ bool ArchiveForwarder::Connect(QString* error, bool* refused) {
         }
         return false;
     }
-    archiveVersion_ =
-        version->empty() || !version->front().front() ? 1 : version->front().front()->toInt();
+    archiveVersion_ = ArchiveSchema::VersionOf(*version);
     for (const ArchiveSchema::Prepared& statement :
          ArchiveSchema::StationStatements(archiveVersion_)) {
         if (!connection_.prepare(statement.name, statement.sql, timeout, error)) {
@@ -257,6 +256,15 @@ ArchiveForwarder::Outcome ArchiveForwarder::Send(const ArchiveBatch& batch, qint
     const qint64 last = batch.entries.back().number;
     if (!connection_.exec("BEGIN", timeout, error))
         return Outcome::Broken;
+    // An archive upgraded under a running station (tavorin-archive init) has new columns: the
+    // batch goes through a new connection that knows them.
+    const auto version = connection_.exec(ArchiveSchema::VersionQuery, timeout, error);
+    if (!version || ArchiveSchema::VersionOf(*version) != archiveVersion_) {
+        if (version)
+            *error = QStringLiteral("archiv byl povýšen na novou verzi");
+        RollBack();
+        return Outcome::Broken;
+    }
     const auto rows = connection_.exec(
         {"drzi",
          {},

@@ -148,6 +148,12 @@ QList<QByteArray> InitStatements() {
     return statements;
 }
 
+int VersionOf(const std::vector<std::vector<std::optional<QByteArray>>>& answer) {
+    return answer.empty() || answer.front().empty() || !answer.front().front()
+               ? 1
+               : answer.front().front()->toInt();
+}
+
 QList<Prepared> StationStatements(int archiveVersion) {
     const QByteArray spectrum =
         archiveVersion >= 2

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+#include <vector>
+
 // The shared results archive on PostgreSQL: its tables, its two roles and the statements a
 // station delivers with. Every table is keyed by station (pracoviste), file (soubor: kit.mdb or
 // Results.mdb) and the entry's local number in that file's outbox (zaznam):
@@ -26,6 +29,10 @@ inline constexpr const char* ReaderRole = "tavorin_cteni";
 
 // Creates or upgrades the schema and the roles; safe to run again. Run by the archive's owner.
 QList<QByteArray> InitStatements();
+
+// The schema version of an archive: VersionQuery's answer (1 for an archive that has no number).
+inline constexpr const char* VersionQuery = "SELECT max(verze) FROM verze_schematu";
+int VersionOf(const std::vector<std::vector<std::optional<QByteArray>>>& answer);
 
 // Statements a station prepares on each connection (name, text).
 struct Prepared {

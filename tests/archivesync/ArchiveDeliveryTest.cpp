@@ -279,4 +279,57 @@ TEST_F(ArchiveServerTest, FirstConnectionOfAStationWithAThousandResultsUploadsTh
     ExpectIntact();
 }
 
+TEST_F(ArchiveServerTest,
+       AnArchiveOfVersionOneTakesDeliveriesAndInitUpgradesItUnderARunningStation) {
+    // The archive as version 1 laid it out.
+    for (const char* sql :
+         {"DROP INDEX vysledek_poradi", "CREATE INDEX vysledek_datum ON vysledek (datum_mereni)",
+          "ALTER TABLE spektrum DROP COLUMN zacatek, DROP COLUMN kev_kanal, DROP COLUMN mca",
+          "UPDATE verze_schematu SET verze = 1"}) {
+        QString error;
+        ASSERT_TRUE(server->execAdmin(database, QString::fromLatin1(sql), &error))
+            << sql << ": " << error.toStdString();
+    }
+    TestFolder folder;
+    ArchiveStation station(folder.folder.path());
+    NewStation(folder.folder.path(), QStringLiteral("V"));
+    ASSERT_TRUE(station.StartSync(Fast()));
+    ASSERT_TRUE(station.Store(1));
+    ASSERT_TRUE(Delivered(station));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM spektrum")), 6);
+
+    QProcess init;
+    init.start(QStringLiteral(TAVORIN_PROGRAM_DIR "/tavorin-archive"),
+               {QStringLiteral("init"), server->adminConninfo(database)});
+    ASSERT_TRUE(init.waitForFinished(60000));
+    EXPECT_EQ(init.exitCode(), 0) << init.readAll().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT max(verze) FROM verze_schematu")), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'vysledek_poradi'")),
+              1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'vysledek_datum'")),
+              0);
+
+    // The station's next batch goes through a connection that knows the new columns.
+    ASSERT_TRUE(station.Store(2));
+    ASSERT_TRUE(Delivered(station));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM spektrum WHERE zacatek IS NULL")), 6);
+    const auto rows = Query(QStringLiteral(
+        "SELECT zacatek, kev_kanal, mca FROM spektrum s JOIN vysledek v USING (pracoviste, "
+        "soubor, zaznam) WHERE v.id = 2 ORDER BY s.poradi"));
+    ASSERT_EQ(rows.size(), 6u);
+    QString error;
+    const auto stored = StoredSpectra::Load(station.data2.handle(), 2, &error);
+    ASSERT_TRUE(stored) << error.toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(rows[i][0] && rows[i][1] && rows[i][2]) << i;
+        EXPECT_EQ(QDateTime::fromString(QString::fromUtf8(*rows[i][0]), Qt::ISODate),
+                  (*stored)[i].started);
+        EXPECT_EQ(rows[i][1]->toDouble(), *(*stored)[i].kevPerChannel);
+        EXPECT_EQ(rows[i][2]->toInt(), (*stored)[i].mca);
+    }
+    ExpectIntact();
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/SharedResultsList.h"
+
 #include <QObject>
 
 #include <functional>
@@ -45,10 +47,24 @@ public:
     ResultsList& logic() { return *list_; }
     QTableView* grid() const { return grid_; }
 
+    // A station of the shared archive: Form11 offers "Všechna pracoviště", and the list can show
+    // the results of every station, read from the archive; show opens an archived result.
+    void setSharedResults(SharedResults* source, SharedResultsList::ShowArchived show);
+    // The list shows the shared archive (the list of this station otherwise).
+    bool showsArchive() const { return archiveShown_; }
+    SharedResultsList* archive() { return shared_.get(); }
+
 private:
     void Build();
     template <typename Load> void Reload(Load load);
     void ShowCurrentCell();
+    int currentRow() const;
+    int currentColumn() const;
+    // The rows of this station (from Results.mdb) or of the archive in Grid_v.
+    void ShowModel(bool archive);
+    void LoadArchive(const ResultsQuery& query);
+    // The panel and the tool bar wait while the archive or the printer is asked.
+    void SetBusy(bool busy);
 
     MainScreen& mainWindow_;
     Services& services_;
@@ -59,4 +75,6 @@ private:
     std::function<void(SelectionDialog&)> selectionOpened_;
     QTableView* grid_ = nullptr;
     bool syncing_ = false;
+    std::unique_ptr<SharedResultsList> shared_;
+    bool archiveShown_ = false;
 };
