@@ -45,7 +45,8 @@ void SharedResultsList::CellClicked(int gridRow, int column) {
 }
 
 QString SharedResultsList::DeletedText(const SharedResults::Row& row) {
-    QString text = QStringLiteral("Výsledek byl zrušen na pracovišti „%1“").arg(row.key.station);
+    // Deleted where it was stored (the row names the station): by whom and when.
+    QString text = QStringLiteral("Výsledek byl zrušen");
     QStringList who;
     if (!row.deletedBy.isEmpty())
         who << row.deletedBy;

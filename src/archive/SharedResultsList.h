@@ -34,7 +34,7 @@ public:
 
     void CellClicked(int gridRow, int column);
     // The row's result into CurrentResult (nothing when the row is not read yet); a row deleted
-    // at its station says so, by whom and when, on the status line.
+    // at its station says so on the status line, by whom and when.
     void Pick(int gridRow);
     // Told true while the list waits for the archive (the screen's events run meanwhile), and
     // false when the answer has come.

@@ -13,8 +13,9 @@ int SharedResultsModel::ColumnWidthTwips(int column) {
     // the scroll bar).
     switch (column) {
     case 2:
+        return 1350;
     case StationColumn:
-        return 1500;
+        return 1800;
     default:
         return ResultsGridModel::ColumnWidthTwips(column);
     }

@@ -125,7 +125,7 @@ TEST_F(SharedListTest, TheArchiveIsListedWhenItAnswersWithTheStationOfEachRow) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(deleted).center());
     EXPECT_EQ(state.measurement.CurrentResult.ID, 2);
     EXPECT_EQ(status.messages.back(),
-              QStringLiteral("Výsledek byl zrušen na pracovišti „Pracoviště B“: Vedoucí, ") +
+              QStringLiteral("Výsledek byl zrušen: Vedoucí, ") +
                   ResultsGridModel::DateText(archive.rows[3].deletedAt.toLocalTime()) + u'.');
 
     // A row beyond the first block shows "…" until its block comes, read from where it is.
@@ -177,19 +177,35 @@ TEST_F(SharedListTest, ThisStationsListDropsAnArchiveAnswerStillToCome) {
     UseArchive(archive);
     panel.setSelectionOpened([&](SelectionDialog& dialog) {
         dialog.allStationsBox()->setChecked(true);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("lvButtons_H1")),
-                          Qt::LeftButton);
-        // Before the archive answers, the worker takes this station's list instead.
-        dialog.allStationsBox()->setChecked(false);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("lvButtons_H1")),
-                          Qt::LeftButton);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla2")), Qt::LeftButton);
+        QPushButton* ok = dialog.findChild<QPushButton*>(QStringLiteral("tla1"));
+        QPushButton* all = dialog.findChild<QPushButton*>(QStringLiteral("lvButtons_H1"));
+        QPushButton* storno = dialog.findChild<QPushButton*>(QStringLiteral("tla2"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        // "Ok" and "Vše ..." wait for the archive; "Storno" does not.
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_FALSE(all->isEnabled());
+        EXPECT_TRUE(storno->isEnabled());
+        QTest::mouseClick(storno, Qt::LeftButton);
     });
     panel.Select();
+    // Before the archive answers, the worker takes this station's list ("Výsledky měření").
+    panel.LoadToday();
     QTest::qWait(50);
     EXPECT_FALSE(panel.showsArchive());
     EXPECT_EQ(panel.grid()->model(), &panel.logic().grid());
+    EXPECT_EQ(panel.logic().grid().recordCount(), 1);
     EXPECT_EQ(archive.forgotten.count(1), 1u);
+
+    // Answered, the buttons take requests again.
+    panel.setSelectionOpened([&](SelectionDialog& dialog) {
+        dialog.allStationsBox()->setChecked(true);
+        QPushButton* all = dialog.findChild<QPushButton*>(QStringLiteral("lvButtons_H1"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return panel.showsArchive(); }));
+        EXPECT_TRUE(all->isEnabled());
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla2")), Qt::LeftButton);
+    });
+    panel.Select();
 }
 
 TEST_F(SharedListTest, ZrusIsRefusedOnEveryArchivedRowAndNothingIsDeleted) {

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -94,9 +95,12 @@ void ResultsPanel::ShowModel(bool archive) {
                               &SharedResultsModel::ColumnWidthTwips);
         QHeaderView* header = grid_->horizontalHeader();
         header->moveSection(header->visualIndex(SharedResultsModel::StationColumn), 2);
+        // Station names often differ only at their end ("Radiofarmacie 1", "... 2").
+        grid_->setTextElideMode(Qt::ElideMiddle);
     } else {
         Grid::SetColumnWidths(grid_, ResultsGridModel::ColumnCount,
                               &ResultsGridModel::ColumnWidthTwips);
+        grid_->setTextElideMode(Qt::ElideRight);
     }
     TouchScroll::FitColumns(grid_, 3); // the kit's name
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -137,11 +141,16 @@ void ResultsPanel::SetBusy(bool busy) {
     mainWindow_.SetToolbarEnabled(busy ? 0 : 1);
 }
 
-void ResultsPanel::LoadArchive(const ResultsQuery& query) {
+void ResultsPanel::LoadArchive(const ResultsQuery& query, SelectionDialog* dialog) {
     services_.status.ShowStatusMessage(QStringLiteral("Čtu archiv výsledků všech pracovišť ..."),
                                        60);
+    QPointer<SelectionDialog> waiting(dialog);
+    if (waiting)
+        waiting->setReading(true);
     // The archive answers later; until then the list shows what it showed.
-    shared_->Load(query, [this](bool ok, const QString& error) {
+    shared_->Load(query, [this, waiting](bool ok, const QString& error) {
+        if (waiting)
+            waiting->setReading(false);
         if (!ok) {
             services_.status.ShowStatusMessage(QString(), 0);
             services_.dialogs.MessageBox(
@@ -211,14 +220,14 @@ void ResultsPanel::Select() {
     auto archive = [this, &shown] { return shared_ && shown && shown->allStations(); };
     SelectionDialog dialog(
         services_.clock.now().date(), kitNames_ ? kitNames_() : QStringList(),
-        [this, archive](const ResultsSelection::Range& range) {
+        [this, archive, &shown](const ResultsSelection::Range& range) {
             if (archive()) {
                 ResultsQuery query;
                 query.mode = 1;
                 query.from = range.from;
                 query.to = range.to;
                 query.kits = range.kits;
-                LoadArchive(query);
+                LoadArchive(query, shown);
                 return;
             }
             Reload([this, &range] {
@@ -226,9 +235,9 @@ void ResultsPanel::Select() {
                                        ResultsQuery::Order::ByDatum);
             });
         },
-        [this, archive] {
+        [this, archive, &shown] {
             if (archive())
-                LoadArchive(ResultsQuery{});
+                LoadArchive(ResultsQuery{}, shown);
             else
                 Reload([this] { list_->LoadResultsList(0, {}, {}); });
         },

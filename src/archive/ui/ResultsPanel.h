@@ -62,7 +62,8 @@ private:
     int currentColumn() const;
     // The rows of this station (from Results.mdb) or of the archive in Grid_v.
     void ShowModel(bool archive);
-    void LoadArchive(const ResultsQuery& query);
+    // Form11's "Ok" and "Vše ..." wait meanwhile (the dialog may be closed before the answer).
+    void LoadArchive(const ResultsQuery& query, SelectionDialog* dialog);
     // The panel and the tool bar wait while the archive or the printer is asked.
     void SetBusy(bool busy);
 

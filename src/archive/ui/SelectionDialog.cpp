@@ -113,6 +113,8 @@ void SelectionDialog::Build() {
     all->setFont(Screen::UiFont(12, true));
     QPushButton* cancel = FormFrame::MakeAnswerButton(this, 2, QStringLiteral("Storno"),
                                                       QRect(318, buttonTop, 140, 56));
+    ok_ = ok;
+    all_ = all;
     connect(ok, &QPushButton::clicked, this, [this] {
         const ResultsSelection::Range range = selection_.Ok();
         ShowFields();
@@ -142,6 +144,11 @@ void SelectionDialog::OfferAllStations(bool ticked) {
         allStations_->show();
     }
     allStations_->setChecked(ticked);
+}
+
+void SelectionDialog::setReading(bool reading) {
+    ok_->setEnabled(!reading);
+    all_->setEnabled(!reading);
 }
 
 bool SelectionDialog::allStations() const {

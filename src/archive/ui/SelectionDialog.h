@@ -33,6 +33,8 @@ public:
     // Whether "Ok" and "Vše ..." are to read the archive (false when not offered).
     bool allStations() const;
     QCheckBox* allStationsBox() const { return allStations_; }
+    // While the archive is read, "Ok" and "Vše ..." wait (greyed); "Storno" still closes.
+    void setReading(bool reading);
 
     ResultsSelection& selection() { return selection_; }
     QLabel* field(int index) const { return fields_[size_t(index)]; }
@@ -53,5 +55,7 @@ private:
     std::array<QLabel*, ResultsSelection::FieldCount> fields_{};
     QListWidget* list_ = nullptr;
     QCheckBox* allStations_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* all_ = nullptr;
     bool closing_ = false;
 };
