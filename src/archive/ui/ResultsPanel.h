@@ -29,6 +29,9 @@ public:
 
     // "Výsledky měření": today's results in order of ID.
     void LoadToday();
+    // The shared archive's results of the selection, shown when the archive answers (Form11's
+    // "Ok" and "Vše ..." with "Všechna pracoviště"; the dialog's two wait meanwhile).
+    void LoadArchive(const ResultsQuery& query, SelectionDialog* dialog = nullptr);
 
     void Info();   // Command::ResultInfo
     void Select(); // Command::ResultSelect: Form11, modal
@@ -62,8 +65,6 @@ private:
     int currentColumn() const;
     // The rows of this station (from Results.mdb) or of the archive in Grid_v.
     void ShowModel(bool archive);
-    // Form11's "Ok" and "Vše ..." wait meanwhile (the dialog may be closed before the answer).
-    void LoadArchive(const ResultsQuery& query, SelectionDialog* dialog);
     // The panel and the tool bar wait while the archive or the printer is asked.
     void SetBusy(bool busy);
 
