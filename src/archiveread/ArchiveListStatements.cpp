@@ -145,7 +145,8 @@ Built Rows(const ResultsQuery& query, qint64 offset, int limit, qint64 total) {
 Built Count(const ResultsQuery& query) {
     Parameters parameters;
     const QByteArray where = Where(query, parameters);
-    return {{{}, "SELECT count(*) FROM vysledek" + where, parameters.take()}};
+    // Through the view, as the rows are read (the deletions' join is left out by the planner).
+    return {{{}, "SELECT count(*) FROM vysledky" + where, parameters.take()}};
 }
 
 Built Counts(const SharedResults::Key& key, int archiveVersion) {

@@ -70,6 +70,15 @@ QList<QByteArray> InitStatements() {
         "CREATE INDEX IF NOT EXISTS vysledek_kit ON vysledek (nazev_kitu, datum_mereni)",
         "CREATE INDEX IF NOT EXISTS vysledek_pracoviste ON vysledek (pracoviste, datum_mereni)",
         "CREATE INDEX IF NOT EXISTS vysledek_id ON vysledek (pracoviste, soubor, id)",
+        // Kits chosen in the list match their name anywhere in nazev_kitu (ILIKE '%...%'): a
+        // trigram index finds a rarely used kit, or one never used, without reading every
+        // result. pg_trgm comes with the server's package; where it is missing the list still
+        // works, only slower.
+        "DO $$ BEGIN CREATE EXTENSION IF NOT EXISTS pg_trgm;"
+        " EXCEPTION WHEN OTHERS THEN RAISE NOTICE 'pg_trgm: %', SQLERRM; END $$",
+        "DO $$ BEGIN IF EXISTS (SELECT FROM pg_extension WHERE extname = 'pg_trgm') THEN"
+        " CREATE INDEX IF NOT EXISTS vysledek_kit_text ON vysledek"
+        " USING gin (nazev_kitu gin_trgm_ops); END IF; END $$",
         "CREATE TABLE IF NOT EXISTS spektrum ("
         " pracoviste text NOT NULL,"
         " soubor text NOT NULL,"
@@ -109,7 +118,10 @@ QList<QByteArray> InitStatements() {
         " FOREIGN KEY (pracoviste, soubor, zaznam) REFERENCES zaznam)",
         "CREATE UNIQUE INDEX IF NOT EXISTS zruseni_vysledek"
         " ON zruseni (pracoviste, soubor, vysledek_zaznam)",
-        "CREATE OR REPLACE VIEW vysledky WITH (security_invoker = true) AS"
+        // The view reads as its owner: the planner then sees the statistics of vysledek (which
+        // kits are rare) for a station's login too, which row-level security hides from it.
+        // It shows nothing more: only SELECT is granted on it, and every row may be read.
+        "CREATE OR REPLACE VIEW vysledky WITH (security_invoker = false) AS"
         " SELECT v.*, z.zaznam IS NOT NULL AS zruseno, z.uzivatel AS zrusil,"
         " z.cas_utc AS zruseno_utc"
         " FROM vysledek v LEFT JOIN zruseni z ON z.pracoviste = v.pracoviste"

@@ -285,6 +285,7 @@ TEST_F(ArchiveServerTest,
     for (const char* sql :
          {"DROP INDEX vysledek_poradi", "CREATE INDEX vysledek_datum ON vysledek (datum_mereni)",
           "ALTER TABLE spektrum DROP COLUMN zacatek, DROP COLUMN kev_kanal, DROP COLUMN mca",
+          "DROP INDEX vysledek_kit_text", "ALTER VIEW vysledky SET (security_invoker = true)",
           "UPDATE verze_schematu SET verze = 1"}) {
         QString error;
         ASSERT_TRUE(server->execAdmin(database, QString::fromLatin1(sql), &error))
@@ -310,6 +311,14 @@ TEST_F(ArchiveServerTest,
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
                                     "'vysledek_datum'")),
               0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'vysledek_kit_text'")),
+              1)
+        << "the kits' trigram index";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'vysledky' "
+                                    "AND 'security_invoker=true' = ANY(reloptions)")),
+              0)
+        << "the list's view reads as its owner";
 
     // The station's next batch goes through a connection that knows the new columns.
     ASSERT_TRUE(station.Store(2));
