@@ -190,16 +190,22 @@ TEST_F(ArchiveServerTest, AStationCanNeitherChangeNorRemoveNorForgeHistory) {
         "'b')",
         "INSERT INTO pracoviste (nazev, role) VALUES ('E', 'postgres')",
         "DROP TABLE vysledek",
+        // The list's view reads as its owner; writing through it is refused all the same.
+        "UPDATE vysledky SET cistota = 99",
+        "DELETE FROM vysledky",
+        "INSERT INTO vysledky (pracoviste, soubor, zaznam) VALUES ('D', 'x', 1)",
     };
     for (const char* sql : refused) {
         ArchiveConnection connection;
         QString error;
         ASSERT_TRUE(connection.open(server->socketConninfo(database, role), 10000, &error));
         EXPECT_FALSE(connection.exec(sql, 10000, &error)) << sql;
-        EXPECT_TRUE(connection.lastState() == "42501") // insufficient privilege, a policy
+        // insufficient privilege, a policy, or a view that cannot be written
+        EXPECT_TRUE(connection.lastState() == "42501" || connection.lastState() == "55000")
             << sql << ": " << connection.lastState().constData() << " " << error.toStdString();
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM vysledek WHERE cistota = 99")), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM vysledek")), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM spektrum")), 6);
     ExpectIntact();
 }
