@@ -15,6 +15,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int results = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     PgServer server;
