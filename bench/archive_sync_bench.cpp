@@ -14,26 +14,9 @@
 
 #include <cstdio>
 
-namespace {
-
-bool Psql(const QString& conninfo, const QStringList& commands, QString* error) {
-    QStringList arguments{conninfo, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                          QStringLiteral("-q")};
-    for (const QString& command : commands)
-        arguments << QStringLiteral("-c") << command;
-    QProcess psql;
-    psql.setProcessChannelMode(QProcess::MergedChannels);
-    psql.start(QStringLiteral("psql"), arguments);
-    if (!psql.waitForFinished(600000) || psql.exitCode() != 0) {
-        *error = QString::fromUtf8(psql.readAll());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int results = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     PgServer server;
@@ -78,18 +61,19 @@ int main(int argc, char** argv) {
         in << QStringLiteral("\\copy %1 from '%2'").arg(table, file);
     }
     const QString second = server.createArchive(&error);
-    if (!Psql(admin, out, &error) || second.isEmpty() ||
-        !Psql(server.adminConninfo(second),
-              {QStringLiteral("INSERT INTO pracoviste (nazev, role) VALUES ('Bench', "
-                              "'bench_stanice')")},
-              &error)) {
+    if (!PgServer::Psql(admin, out, &error) || second.isEmpty() ||
+        !PgServer::Psql(server.adminConninfo(second),
+                        {QStringLiteral("INSERT INTO pracoviste (nazev, role) VALUES ('Bench', "
+                                        "'bench_stanice')")},
+                        &error)) {
         std::printf("%s\n", qPrintable(error));
         return 1;
     }
     timer.restart();
-    if (!Psql(server.adminConninfo(second),
-              QStringList{QStringLiteral("BEGIN")} + in + QStringList{QStringLiteral("COMMIT")},
-              &error)) {
+    if (!PgServer::Psql(server.adminConninfo(second),
+                        QStringList{QStringLiteral("BEGIN")} + in +
+                            QStringList{QStringLiteral("COMMIT")},
+                        &error)) {
         std::printf("%s\n", qPrintable(error));
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "archive/ResultsList.h"
 #include "archive/ResultsSelection.h"
 #include "archive/ui/ResultsPanel.h"
+#include "archiveread/ArchiveReading.h"
 #include "archivesync/ArchiveSync.h"
 #include "core/Dialogs.h"
 #include "core/ProgramName.h"
@@ -64,9 +65,18 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
             return ResultsSelection::KitNamesOfGrid(rows);
         });
     hooks.LoadTodaysResults = [this] { results_->LoadToday(); };
-    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON.
-    new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
-                            [this] { return results_->logic().grid().selection(); });
+    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON; this
+    // station's only (the archive of every station is read by the LIMS itself).
+    auto* exportButton =
+        new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
+                                [this] { return results_->logic().grid().selection(); });
+    exportButton->setRefusal([this] {
+        return results_->showsArchive()
+                   ? QStringLiteral("Export ukládá jen výsledky tohoto pracoviště.\r\nArchiv "
+                                    "výsledků všech pracovišť čte laboratorní systém přímo z "
+                                    "databáze archivu.")
+                   : QString();
+    });
 
     hooks.FillMethodNames = [&services] {
         services.state.MethodNames = MethodCatalogue::MethodNames();
@@ -111,6 +121,8 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
     hooks.WriteMcaConfig = [&services] { WriteMcaConfig(services); };
     hooks.ConnectMca = [this] { link_->ConnectMca(); };
     hooks.CloseDatabases = [this] {
+        if (archiveReading_)
+            archiveReading_->Stop();
         if (archive_)
             archive_->Stop();
         data1_.close();
@@ -184,6 +196,15 @@ void Subsystems::StartArchive(Services& services) {
     }
     if (config.state != ArchiveConfig::State::Valid)
         return;
+    // "Všechna pracoviště" of the results list reads the archive through a connection of its
+    // own, opened when first asked.
+    archiveReading_ = std::make_unique<ArchiveReading>(config);
+    results_->setSharedResults(
+        archiveReading_.get(),
+        [this](int code, const SharedResults::Answer<std::vector<StoredCount>>& counts,
+               const QString& station) {
+            measurement_->ShowArchivedResult(code, counts.value, counts.error, station);
+        });
     archive_ = std::make_unique<ArchiveSync>(
         services, std::move(config),
         std::vector<ArchiveSync::File>{{DatabaseFiles::KitFile, &data1_},

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class ArchiveReading;
 class ArchiveSync;
 class ExitSequence;
 class KeyboardPanel;
@@ -53,6 +54,8 @@ public:
     }
     // The delivery to the shared results archive; nothing without a valid ARCHIV.CFG.
     ArchiveSync* archive() { return archive_.get(); }
+    // The results list's reading of the archive ("Všechna pracoviště"); likewise.
+    ArchiveReading* archiveReading() { return archiveReading_.get(); }
 
 private:
     void StartArchive(Services& services);
@@ -61,6 +64,7 @@ private:
     Database data1_;
     Database data2_;
     std::unique_ptr<ArchiveSync> archive_; // stopped before the files it reads are closed
+    std::unique_ptr<ArchiveReading> archiveReading_;
     std::unique_ptr<McaLink> link_;
     std::unique_ptr<ServicePanel> service_; // before the link it talks through
     KitRegisterPanel* kits_ = nullptr;      // owned by the main window

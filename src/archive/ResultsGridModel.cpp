@@ -151,6 +151,15 @@ QString ResultsGridModel::IdText(const QVariant& value) {
     return CellText(0, value, QString());
 }
 
+QString ResultsGridModel::CellText(int column, const QVariant& value,
+                                   const QString& dateSeparator) {
+    return ::CellText(column, value, dateSeparator);
+}
+
+QString ResultsGridModel::DateSeparatorOf(const QLocale& locale) {
+    return DateSeparator(locale);
+}
+
 QString ResultsGridModel::DateText(const QDateTime& dateTime, const QLocale& locale) {
     return FormatDate(dateTime, DateSeparator(locale));
 }

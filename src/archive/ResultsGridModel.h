@@ -40,6 +40,10 @@ public:
     static QString DateText(const QDateTime& dateTime, const QLocale& locale = QLocale());
     // A stored ID as the list shows it, whatever its type ("?" for none).
     static QString IdText(const QVariant& value);
+    // A stored value of a column as the list shows it (the rows of the shared archive are shown
+    // by the same rule), with the locale's date separator (DateSeparatorOf).
+    static QString CellText(int column, const QVariant& value, const QString& dateSeparator);
+    static QString DateSeparatorOf(const QLocale& locale = QLocale());
 
     using QAbstractTableModel::QAbstractTableModel;
 

@@ -9,6 +9,8 @@
 #include "methods/MethodCatalogue.h"
 #include "printing/ReportPainter.h"
 
+#include <optional>
+
 namespace ResultsReport {
 
 namespace {
@@ -94,8 +96,11 @@ public:
     // A text of a column that ends at the given line: cut with "…" rather than printed over the
     // next column.
     void cell(double x, double y, const QString& s, double lineX) {
+        step(painter_.text(x, y, elided(s, x, lineX)));
+    }
+    QString elided(const QString& s, double x, double lineX) {
         constexpr double Gap = 0.5;
-        step(painter_.text(x, y, painter_.elided(s, lineX - Gap - x)));
+        return painter_.elided(s, lineX - Gap - x);
     }
 
     // A marked value: red when the condition holds, and black again right after it.
@@ -120,7 +125,23 @@ QString Percent(float value) {
     return Fixed2(value) + u'%';
 }
 
-void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList& methodNames) {
+// "Měřil": the user; for a row of the shared archive the user and under it the station, after
+// "zrušeno" in red when the result was deleted there.
+void PrintWho(Page& page, double y0, const QString& user, const Rows::Origin* origin) {
+    if (!origin) {
+        page.cell(247, y0 + 2, user, 284);
+        return;
+    }
+    page.cell(247, y0, user, 284);
+    if (origin->deleted)
+        page.marked(247, y0 + 4.5,
+                    page.elided(QStringLiteral("zrušeno, ") + origin->station, 247, 284), true);
+    else
+        page.cell(247, y0 + 4.5, origin->station, 284);
+}
+
+void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList& methodNames,
+              const Rows::Origin* origin) {
     auto cell = [&cells](int column) { return column < cells.size() ? cells[column] : QString(); };
     auto number = [&cell](int column) { return NumberText::DecimalTextToNumber(cell(column)); };
     const double y0 = 10.0 * slot;
@@ -216,7 +237,7 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
     case ReportLayout::None:
         break;
     }
-    page.cell(247, y0 + 2, cell(ColUzivatel), 284);
+    PrintWho(page, y0, cell(ColUzivatel), origin);
 }
 
 bool IsEmpty(const Rows& rows) {
@@ -243,7 +264,10 @@ bool PrintResultsReport(Services& services, ReportPainter& painter, const Rows& 
         const int slot = (row - 1) % RowsPerPage + 1;
         if (row > 1 && slot == 1)
             page.frame();
-        PrintRow(page, rows.cells(row), slot, services.state.MethodNames);
+        const std::optional<Rows::Origin> origin =
+            rows.origin ? std::optional<Rows::Origin>(rows.origin(row)) : std::nullopt;
+        PrintRow(page, rows.cells(row), slot, services.state.MethodNames,
+                 origin ? &*origin : nullptr);
     }
     page.end();
     return true;

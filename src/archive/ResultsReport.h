@@ -18,6 +18,13 @@ constexpr int RowsPerPage = 18;
 struct Rows {
     int count = 0;
     std::function<QStringList(int gridRow)> cells;
+    // Rows of the shared archive: the station each was stored at, printed under the user, and
+    // whether it was deleted there ("zrušeno", in red). None for this station's own list.
+    struct Origin {
+        QString station;
+        bool deleted = false;
+    };
+    std::function<Origin(int gridRow)> origin;
 };
 
 // PrintResultsReport: an empty list (no data row, or only the placeholder row) shows

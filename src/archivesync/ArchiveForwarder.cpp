@@ -128,7 +128,8 @@ bool ArchiveForwarder::Connect(QString* error, bool* refused) {
                             {Number(timeout), Number(qint64(timeout) * 2)}};
     if (!connection_.exec(session, timeout, error))
         return false;
-    if (!connection_.exec("SELECT verze FROM verze_schematu", timeout, error)) {
+    const auto version = connection_.exec(ArchiveSchema::VersionQuery, timeout, error);
+    if (!version) {
         if (connection_.isOpen()) {
             *refused = true;
             *error = QStringLiteral("archiv není připraven (tavorin-archive init)");
@@ -136,7 +137,9 @@ bool ArchiveForwarder::Connect(QString* error, bool* refused) {
         }
         return false;
     }
-    for (const ArchiveSchema::Prepared& statement : ArchiveSchema::StationStatements()) {
+    archiveVersion_ = ArchiveSchema::VersionOf(*version);
+    for (const ArchiveSchema::Prepared& statement :
+         ArchiveSchema::StationStatements(archiveVersion_)) {
         if (!connection_.prepare(statement.name, statement.sql, timeout, error)) {
             *refused = connection_.isOpen();
             connection_.close();
@@ -203,18 +206,32 @@ void ArchiveForwarder::Statements(const QByteArray& file, const Outbox::Entry& e
             const Columns count(item.toMap());
             ++order;
             const QCborValue data = count["Data"];
-            statements->push_back(
-                {"spektrum",
-                 {},
-                 {station, fileName, number,
-                  count["Poradi"].isNull() || count["Poradi"].isUndefined()
-                      ? Number(order)
-                      : Integer(count["Poradi"]),
-                  Text(count["Druh"]), Integer(count["Cislo"]), Text(count["Frakce"]),
-                  Integer(count["Pouzito"]), Integer(count["Dokonceno"]), Real(count["Real_Cas"]),
-                  Real(count["Live_Cas"]), Integer(count["Kanal_Od"]), Integer(count["Kanal_Do"]),
-                  Integer(count["Impulzy"]), Real(count["Pozadi"]), Integer(count["Demo"]),
-                  data.isByteArray() ? Value::Binary(data.toByteArray()) : Value::Null()}});
+            std::vector<Value> values{station,
+                                      fileName,
+                                      number,
+                                      count["Poradi"].isNull() || count["Poradi"].isUndefined()
+                                          ? Number(order)
+                                          : Integer(count["Poradi"]),
+                                      Text(count["Druh"]),
+                                      Integer(count["Cislo"]),
+                                      Text(count["Frakce"]),
+                                      Integer(count["Pouzito"]),
+                                      Integer(count["Dokonceno"]),
+                                      Real(count["Real_Cas"]),
+                                      Real(count["Live_Cas"]),
+                                      Integer(count["Kanal_Od"]),
+                                      Integer(count["Kanal_Do"]),
+                                      Integer(count["Impulzy"]),
+                                      Real(count["Pozadi"]),
+                                      Integer(count["Demo"]),
+                                      data.isByteArray() ? Value::Binary(data.toByteArray())
+                                                         : Value::Null()};
+            if (archiveVersion_ >= 2) {
+                values.push_back(Text(count["Zacatek"]));
+                values.push_back(Real(count["KeV_Kanal"]));
+                values.push_back(Integer(count["MCA"]));
+            }
+            statements->push_back({"spektrum", {}, std::move(values)});
         }
     }
     if (hasTrail && trail["Akce"].toString() == AuditAction::ResultDeleted) {
@@ -239,6 +256,15 @@ ArchiveForwarder::Outcome ArchiveForwarder::Send(const ArchiveBatch& batch, qint
     const qint64 last = batch.entries.back().number;
     if (!connection_.exec("BEGIN", timeout, error))
         return Outcome::Broken;
+    // An archive upgraded under a running station (tavorin-archive init) has new columns: the
+    // batch goes through a new connection that knows them.
+    const auto version = connection_.exec(ArchiveSchema::VersionQuery, timeout, error);
+    if (!version || ArchiveSchema::VersionOf(*version) != archiveVersion_) {
+        if (version)
+            *error = QStringLiteral("archiv byl povýšen na novou verzi");
+        RollBack();
+        return Outcome::Broken;
+    }
     const auto rows = connection_.exec(
         {"drzi",
          {},

@@ -64,5 +64,6 @@ private:
     Settings settings_;
     std::atomic<bool> abort_{false};
     ArchiveConnection connection_{&abort_};
+    int archiveVersion_ = 0; // the schema version of the archive connected to
     std::set<std::pair<QString, qint64>> lackingTold_;
 };

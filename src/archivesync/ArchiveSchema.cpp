@@ -61,11 +61,24 @@ QList<QByteArray> InitStatements() {
         " spod_3 double precision, horn_3 double precision,"
         " PRIMARY KEY (pracoviste, soubor, zaznam),"
         " FOREIGN KEY (pracoviste, soubor, zaznam) REFERENCES zaznam)",
-        // The results list's selections: a date range, a kit in a date range, a station.
-        "CREATE INDEX IF NOT EXISTS vysledek_datum ON vysledek (datum_mereni)",
+        // The results list's selections: every station's results in time order (the list's
+        // own order, so that its first rows and a date range are read straight from the index),
+        // a kit in a date range, a station. The index on the date alone of version 1 is covered.
+        "CREATE INDEX IF NOT EXISTS vysledek_poradi"
+        " ON vysledek (datum_mereni NULLS FIRST, pracoviste, soubor, zaznam)",
+        "DROP INDEX IF EXISTS vysledek_datum",
         "CREATE INDEX IF NOT EXISTS vysledek_kit ON vysledek (nazev_kitu, datum_mereni)",
         "CREATE INDEX IF NOT EXISTS vysledek_pracoviste ON vysledek (pracoviste, datum_mereni)",
         "CREATE INDEX IF NOT EXISTS vysledek_id ON vysledek (pracoviste, soubor, id)",
+        // Kits chosen in the list match their name anywhere in nazev_kitu (ILIKE '%...%'): a
+        // trigram index finds a rarely used kit, or one never used, without reading every
+        // result. pg_trgm comes with the server's package; where it is missing the list still
+        // works, only slower.
+        "DO $$ BEGIN CREATE EXTENSION IF NOT EXISTS pg_trgm;"
+        " EXCEPTION WHEN OTHERS THEN RAISE NOTICE 'pg_trgm: %', SQLERRM; END $$",
+        "DO $$ BEGIN IF EXISTS (SELECT FROM pg_extension WHERE extname = 'pg_trgm') THEN"
+        " CREATE INDEX IF NOT EXISTS vysledek_kit_text ON vysledek"
+        " USING gin (nazev_kitu gin_trgm_ops); END IF; END $$",
         "CREATE TABLE IF NOT EXISTS spektrum ("
         " pracoviste text NOT NULL,"
         " soubor text NOT NULL,"
@@ -86,6 +99,11 @@ QList<QByteArray> InitStatements() {
         " data bytea,"
         " PRIMARY KEY (pracoviste, soubor, zaznam, poradi),"
         " FOREIGN KEY (pracoviste, soubor, zaznam) REFERENCES vysledek)",
+        // Version 2: when a count started, the energy calibration it was counted with and its
+        // MCA, as the station keeps them for the open spectrum formats.
+        "ALTER TABLE spektrum ADD COLUMN IF NOT EXISTS zacatek text",
+        "ALTER TABLE spektrum ADD COLUMN IF NOT EXISTS kev_kanal double precision",
+        "ALTER TABLE spektrum ADD COLUMN IF NOT EXISTS mca integer",
         "CREATE TABLE IF NOT EXISTS zruseni ("
         " pracoviste text NOT NULL,"
         " soubor text NOT NULL,"
@@ -100,13 +118,18 @@ QList<QByteArray> InitStatements() {
         " FOREIGN KEY (pracoviste, soubor, zaznam) REFERENCES zaznam)",
         "CREATE UNIQUE INDEX IF NOT EXISTS zruseni_vysledek"
         " ON zruseni (pracoviste, soubor, vysledek_zaznam)",
-        "CREATE OR REPLACE VIEW vysledky WITH (security_invoker = true) AS"
+        // The view reads as its owner: the planner then sees the statistics of vysledek (which
+        // kits are rare) for a station's login too, which row-level security hides from it.
+        // It shows nothing more: only SELECT is granted on it, and every row may be read.
+        "CREATE OR REPLACE VIEW vysledky WITH (security_invoker = false) AS"
         " SELECT v.*, z.zaznam IS NOT NULL AS zruseno, z.uzivatel AS zrusil,"
         " z.cas_utc AS zruseno_utc"
         " FROM vysledek v LEFT JOIN zruseni z ON z.pracoviste = v.pracoviste"
         " AND z.soubor = v.soubor AND z.vysledek_zaznam = v.zaznam",
-        "INSERT INTO verze_schematu (verze) SELECT 1"
+        "INSERT INTO verze_schematu (verze) SELECT 0"
         " WHERE NOT EXISTS (SELECT 1 FROM verze_schematu)",
+        "UPDATE verze_schematu SET verze = " + QByteArray::number(Version) + " WHERE verze < " +
+            QByteArray::number(Version),
         "DO $$ BEGIN"
         " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'tavorin_pracoviste') THEN"
         "  CREATE ROLE tavorin_pracoviste NOLOGIN; END IF;"
@@ -137,7 +160,23 @@ QList<QByteArray> InitStatements() {
     return statements;
 }
 
-QList<Prepared> StationStatements() {
+int VersionOf(const std::vector<std::vector<std::optional<QByteArray>>>& answer) {
+    return answer.empty() || answer.front().empty() || !answer.front().front()
+               ? 1
+               : answer.front().front()->toInt();
+}
+
+QList<Prepared> StationStatements(int archiveVersion) {
+    const QByteArray spectrum =
+        archiveVersion >= 2
+            ? "INSERT INTO spektrum (pracoviste, soubor, zaznam, poradi, druh, cislo, frakce,"
+              " pouzito, dokonceno, real_cas, live_cas, kanal_od, kanal_do, impulzy, pozadi, demo,"
+              " data, zacatek, kev_kanal, mca) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10,"
+              " $11, $12, $13, $14, $15, $16, $17, $18, $19, $20)"
+            : "INSERT INTO spektrum (pracoviste, soubor, zaznam, poradi, druh, cislo, frakce,"
+              " pouzito, dokonceno, real_cas, live_cas, kanal_od, kanal_do, impulzy, pozadi, demo,"
+              " data) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15,"
+              " $16, $17)";
     return {
         {"registrace", "INSERT INTO pracoviste (nazev) VALUES ($1) ON CONFLICT (nazev) DO NOTHING"},
         {"vlastnik", "SELECT role = current_user FROM pracoviste WHERE nazev = $1"},
@@ -156,10 +195,7 @@ QList<Prepared> StationStatements() {
          " nazev_kitu, metoda, nuklid, spod_1, spod_2, horn_1, horn_2, cistota, necistota, pozadi,"
          " par_1, par_2, spod_3, horn_3) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11,"
          " $12, $13, $14, $15, $16, $17, $18, $19, $20, $21)"},
-        {"spektrum",
-         "INSERT INTO spektrum (pracoviste, soubor, zaznam, poradi, druh, cislo, frakce, pouzito,"
-         " dokonceno, real_cas, live_cas, kanal_od, kanal_do, impulzy, pozadi, demo, data)"
-         " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)"},
+        {"spektrum", spectrum},
         // The deleted row is the newest of that ID and time that the archive holds from the
         // station and that no deletion names yet.
         {"zruseni",

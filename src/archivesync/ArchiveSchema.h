@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+#include <vector>
+
 // The shared results archive on PostgreSQL: its tables, its two roles and the statements a
 // station delivers with. Every table is keyed by station (pracoviste), file (soubor: kit.mdb or
 // Results.mdb) and the entry's local number in that file's outbox (zaznam):
@@ -19,18 +22,25 @@
 // change or remove what the archive holds.
 namespace ArchiveSchema {
 
-inline constexpr int Version = 1;
+// 2: the spectra's start, calibration and MCA; the results list's index in its own order.
+inline constexpr int Version = 2;
 inline constexpr const char* StationRole = "tavorin_pracoviste";
 inline constexpr const char* ReaderRole = "tavorin_cteni";
 
 // Creates or upgrades the schema and the roles; safe to run again. Run by the archive's owner.
 QList<QByteArray> InitStatements();
 
+// The schema version of an archive: VersionQuery's answer (1 for an archive that has no number).
+inline constexpr const char* VersionQuery = "SELECT max(verze) FROM verze_schematu";
+int VersionOf(const std::vector<std::vector<std::optional<QByteArray>>>& answer);
+
 // Statements a station prepares on each connection (name, text).
 struct Prepared {
     QByteArray name;
     QByteArray sql;
 };
-QList<Prepared> StationStatements();
+// For an archive of this schema version: a station that is newer than its archive still
+// delivers what the archive has columns for, until `init` upgrades it.
+QList<Prepared> StationStatements(int archiveVersion = Version);
 
 } // namespace ArchiveSchema

@@ -17,24 +17,6 @@ namespace {
 constexpr qint64 OldOutboxSeconds = 24 * 3600;
 constexpr int StatusSeconds = 4;
 
-// The status line's short words for why the archive could not be reached; the server's own text
-// goes to the error output for the technician.
-QString Brief(const QString& reason) {
-    const QString lower = reason.toLower();
-    if (lower.contains(QStringLiteral("neodpověděl")) || lower.contains(QLatin1String("timeout")) ||
-        lower.contains(QLatin1String("timed out")))
-        return QStringLiteral("server neodpověděl včas");
-    if (lower.contains(QLatin1String("password")) ||
-        lower.contains(QLatin1String("authentication")) || lower.contains(QLatin1String("pg_hba")))
-        return QStringLiteral("přihlášení k serveru odmítnuto");
-    if (lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("certificate")))
-        return QStringLiteral("zabezpečené spojení se nepodařilo");
-    if (lower.contains(QLatin1String("connection")) || lower.contains(QLatin1String("server")) ||
-        lower.contains(QLatin1String("host")) || lower.contains(QStringLiteral("spojení")))
-        return QStringLiteral("server nelze zastihnout");
-    return reason;
-}
-
 } // namespace
 
 ArchiveSync::ArchiveSync(Services& services, ArchiveConfig config, std::vector<File> files,
@@ -52,6 +34,22 @@ ArchiveSync::ArchiveSync(Services& services, ArchiveConfig config, std::vector<F
 
 ArchiveSync::~ArchiveSync() {
     Stop();
+}
+
+QString ArchiveSync::Brief(const QString& reason) {
+    const QString lower = reason.toLower();
+    if (lower.contains(QStringLiteral("neodpověděl")) || lower.contains(QLatin1String("timeout")) ||
+        lower.contains(QLatin1String("timed out")))
+        return QStringLiteral("server neodpověděl včas");
+    if (lower.contains(QLatin1String("password")) ||
+        lower.contains(QLatin1String("authentication")) || lower.contains(QLatin1String("pg_hba")))
+        return QStringLiteral("přihlášení k serveru odmítnuto");
+    if (lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("certificate")))
+        return QStringLiteral("zabezpečené spojení se nepodařilo");
+    if (lower.contains(QLatin1String("connection")) || lower.contains(QLatin1String("server")) ||
+        lower.contains(QLatin1String("host")) || lower.contains(QStringLiteral("spojení")))
+        return QStringLiteral("server nelze zastihnout");
+    return reason;
 }
 
 QString ArchiveSync::Entries(qint64 count) {

@@ -58,6 +58,9 @@ public:
     // What the status line says.
     static QString StateText(State state, qint64 waiting, const QString& problem);
     static QString Entries(qint64 count); // "1 záznam", "3 záznamy", "5 záznamů"
+    // The worker's short words for why the archive could not be reached (the server's own text
+    // goes to the error output for the technician).
+    static QString Brief(const QString& reason);
 
 signals:
     void deliver(const ArchiveBatch& batch);

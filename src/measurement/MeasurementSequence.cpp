@@ -442,15 +442,24 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
 void MeasurementSequence::ShowStoredResult(int code) {
     if (!MethodCatalogue::IsMeasurable(code))
         return;
+    QString error;
+    const auto counts = store_.Counts(services_.state.measurement.CurrentResult.ID, &error);
+    ShowStoredResult(code, counts, error);
+}
+
+void MeasurementSequence::ShowStoredResult(int code,
+                                           const std::optional<std::vector<StoredCount>>& counts,
+                                           const QString& error) {
+    if (!MethodCatalogue::IsMeasurable(code))
+        return;
     ResultRecord row = services_.state.measurement.CurrentResult;
     row.Metoda = code;
     ResultPresentation shown = ResultPresentation::Stored(row);
     // The counts behind the row, and the row computed again from them.
-    QString error;
-    if (auto counts = store_.Counts(row.ID, &error)) {
+    if (counts) {
         const StoredRecomputation::Outcome outcome = StoredRecomputation::Recompute(row, *counts);
         shown.offersStoredCounts = true;
-        shown.storedCounts = std::move(*counts);
+        shown.storedCounts = *counts;
         shown.recomputationReport = outcome.report;
         shown.recomputationAgrees = outcome.agrees;
     } else {

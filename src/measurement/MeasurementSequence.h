@@ -34,6 +34,10 @@ public:
     // "Info" of the results list: CurrentResult in the window of the code; nothing for a code
     // outside 1..13.
     void ShowStoredResult(int code);
+    // The same with the counts behind CurrentResult as read elsewhere (the shared archive), or
+    // why they could not be read (counts none).
+    void ShowStoredResult(int code, const std::optional<std::vector<StoredCount>>& counts,
+                          const QString& error);
 
     bool running() const { return running_; }
     // The six rates of the current (or last) pass.

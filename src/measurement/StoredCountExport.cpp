@@ -12,7 +12,8 @@
 namespace StoredCountExport {
 
 SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultRecord& result,
-                                         int position, int total, const QString& program) {
+                                         int position, int total, const QString& program,
+                                         const QString& station) {
     using SpectrumOpenFormats::Spectrum;
     Spectrum s;
     s.channels = count.spectrum;
@@ -36,7 +37,7 @@ SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultR
     s.instrument.program = program;
     s.instrument.mca =
         count.mca > 0 ? QStringLiteral("MCA-%1").arg(count.mca) : QStringLiteral("MCA");
-    s.instrument.station = QSysInfo::machineHostName();
+    s.instrument.station = station.isEmpty() ? QSysInfo::machineHostName() : station;
     s.instrument.demo = count.demo;
     s.title = QStringLiteral("Výsledek ID %1, %2, %3: %4")
                   .arg(result.ID)
@@ -46,15 +47,20 @@ SpectrumOpenFormats::Spectrum SpectrumOf(const StoredCount& count, const ResultR
     return s;
 }
 
-QString BaseName(const ResultRecord& result, int position) {
-    return QStringLiteral("VYS_%1_%2").arg(result.ID).arg(position);
+QString BaseName(const ResultRecord& result, int position, const QString& station) {
+    if (station.isEmpty())
+        return QStringLiteral("VYS_%1_%2").arg(result.ID).arg(position);
+    QString name;
+    for (const QChar c : station)
+        name += c.isLetterOrNumber() ? c : QChar(u'_');
+    return QStringLiteral("VYS_%1_%2_%3").arg(name).arg(result.ID).arg(position);
 }
 
 void Save(Services& services, const ResultRecord& result, const StoredCount& count, int position,
-          int total) {
+          int total, const QString& station) {
     const auto written = SpectrumOpenFormats::Write(
-        services.path(SpectrumExport::FolderName), BaseName(result, position),
-        SpectrumOf(count, result, position, total, services.state.shell.Program),
+        services.path(SpectrumExport::FolderName), BaseName(result, position, station),
+        SpectrumOf(count, result, position, total, services.state.shell.Program, station),
         services.clock.now());
     if (!written.ok) {
         services.dialogs.MessageBox(MessageIcon::Error,

@@ -28,10 +28,10 @@ bool Fail(const QSqlQuery& query, QString* engineError) {
 // A stored row's values, each taken only within the range the program writes.
 class HeldRow {
 public:
-    HeldRow(const QSqlQuery& query, QStringList& damage) : query_(query), damage_(damage) {}
+    HeldRow(const QVariantList& values, QStringList& damage) : values_(values), damage_(damage) {}
 
     std::optional<qint64> Integer(int column, qint64 low, qint64 high, const QString& what) {
-        const QVariant value = query_.value(column);
+        const QVariant value = values_.value(column);
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
             const qint64 number = value.toLongLong();
             if (number >= low && number <= high)
@@ -42,7 +42,7 @@ public:
     }
     bool Flag(int column, const QString& what) { return Integer(column, 0, 1, what).value_or(0); }
     float Real(int column, double low, double high, const QString& what) {
-        const QVariant value = query_.value(column);
+        const QVariant value = values_.value(column);
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
             value.typeId() == QMetaType::Int) {
             const double number = value.toDouble();
@@ -68,21 +68,33 @@ private:
                                 : QStringLiteral("\"%1\"").arg(text);
     }
 
-    const QSqlQuery& query_;
+    const QVariantList& values_;
     QStringList& damage_;
 };
 
-// Every column of one stored count, held to its range.
-StoredCount HeldCount(const QSqlQuery& query) {
+} // namespace
+
+const QStringList& LoadedColumns() {
+    static const QStringList columns = {
+        QStringLiteral("Druh"),     QStringLiteral("Cislo"),     QStringLiteral("Frakce"),
+        QStringLiteral("Pouzito"),  QStringLiteral("Dokonceno"), QStringLiteral("Real_Cas"),
+        QStringLiteral("Live_Cas"), QStringLiteral("Kanal_Od"),  QStringLiteral("Kanal_Do"),
+        QStringLiteral("Impulzy"),  QStringLiteral("Pozadi"),    QStringLiteral("Demo"),
+        QStringLiteral("Data"),     QStringLiteral("Zacatek"),   QStringLiteral("KeV_Kanal"),
+        QStringLiteral("MCA")};
+    return columns;
+}
+
+StoredCount CountFromValues(const QVariantList& values) {
     StoredCount count;
-    HeldRow row(query, count.damage);
-    const QVariant kind = query.value(0);
+    HeldRow row(values, count.damage);
+    const QVariant kind = values.value(0);
     if (kind.toString() == BackgroundKind)
         count.kind = StoredCount::Kind::Background;
     else if (kind.toString() != FractionKind)
         count.damage << QStringLiteral("neznámý druh měření");
     count.number = int(row.Integer(1, 0, 1000, QStringLiteral("číslo měření")).value_or(0));
-    const QVariant part = query.value(2);
+    const QVariant part = values.value(2);
     if (part.isNull() || (part.typeId() == QMetaType::QString && part.toString().size() <= 16))
         count.part = part.toString();
     else
@@ -105,7 +117,7 @@ StoredCount HeldCount(const QSqlQuery& query) {
             .value_or(0));
     count.backgroundRate = row.Real(10, -LargestRate, LargestRate, QStringLiteral("pozadí"));
     count.demo = row.Flag(11, QStringLiteral("příznak demonstrace"));
-    const QVariant data = query.value(12);
+    const QVariant data = values.value(12);
     if (!data.isNull()) {
         const QByteArray blob = data.toByteArray();
         if (data.typeId() != QMetaType::QByteArray || blob.size() != Channels * 4) {
@@ -122,24 +134,22 @@ StoredCount HeldCount(const QSqlQuery& query) {
         }
     }
     // What the open spectrum formats carry; counts stored before them have none.
-    if (!query.value(13).isNull()) {
-        count.started = QDateTime::fromString(query.value(13).toString(), Qt::ISODate);
+    if (!values.value(13).isNull()) {
+        count.started = QDateTime::fromString(values.value(13).toString(), Qt::ISODate);
         if (!count.started.isValid())
             count.damage
-                << QStringLiteral("čas začátku %1").arg(query.value(13).toString().left(24));
+                << QStringLiteral("čas začátku %1").arg(values.value(13).toString().left(24));
     }
-    if (!query.value(14).isNull()) {
+    if (!values.value(14).isNull()) {
         const auto damaged = count.damage.size();
         const float kevPerChannel = row.Real(14, 0, 1000, QStringLiteral("kalibrace keV/kanál"));
         if (count.damage.size() == damaged)
             count.kevPerChannel = kevPerChannel;
     }
-    if (!query.value(15).isNull())
+    if (!values.value(15).isNull())
         count.mca = int(row.Integer(15, 0, 2, QStringLiteral("číslo MCA")).value_or(0));
     return count;
 }
-
-} // namespace
 
 QString CreateStatement() {
     return QStringLiteral(
@@ -264,29 +274,39 @@ std::optional<std::vector<StoredCount>> Load(const QSqlDatabase& db, int32_t res
                                              QString* engineError) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT Druh, Cislo, Frakce, Pouzito, Dokonceno, Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, "
-        "Impulzy, Pozadi, Demo, Data, Zacatek, KeV_Kanal, MCA FROM Spektrum WHERE ID_Vysledku = ? "
-        "ORDER BY Poradi LIMIT ?"));
+    query.prepare(QStringLiteral("SELECT ") + LoadedColumns().join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM Spektrum WHERE ID_Vysledku = ? ORDER BY Poradi LIMIT ?"));
     query.addBindValue(resultId);
     query.addBindValue(MaxCounts + 1);
     if (!query.exec()) {
         Fail(query, engineError);
         return std::nullopt;
     }
-    std::vector<StoredCount> counts;
+    std::vector<QVariantList> rows;
     while (query.next()) {
+        QVariantList values;
+        values.reserve(LoadedColumns().size());
+        for (int column = 0; column < int(LoadedColumns().size()); ++column)
+            values << query.value(column);
+        rows.push_back(std::move(values));
+    }
+    if (query.lastError().isValid()) {
+        Fail(query, engineError);
+        return std::nullopt;
+    }
+    return CountsFromValues(rows);
+}
+
+std::vector<StoredCount> CountsFromValues(const std::vector<QVariantList>& rows) {
+    std::vector<StoredCount> counts;
+    for (const QVariantList& values : rows) {
         if (int(counts.size()) == MaxCounts) {
             counts.back().damage << QStringLiteral("výsledek má více než %1 spekter, další "
                                                    "nebyla načtena")
                                         .arg(MaxCounts);
             break;
         }
-        counts.push_back(HeldCount(query));
-    }
-    if (query.lastError().isValid()) {
-        Fail(query, engineError);
-        return std::nullopt;
+        counts.push_back(CountFromValues(values));
     }
     return counts;
 }

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <cstdint>
 #include <optional>
@@ -62,6 +63,19 @@ bool Insert(const QSqlDatabase& db, int32_t resultId, const std::vector<StoredCo
 int RemoveOrphaned(const QSqlDatabase& db, int32_t resultId, QString* engineError);
 // At most this many counts are read for one result (a measurement stores a dozen at most).
 inline constexpr int MaxCounts = 100;
+
+// The columns of a count in the order CountFromValues takes them: Druh, Cislo, Frakce, Pouzito,
+// Dokonceno, Real_Cas, Live_Cas, Kanal_Od, Kanal_Do, Impulzy, Pozadi, Demo, Data, Zacatek,
+// KeV_Kanal, MCA.
+const QStringList& LoadedColumns();
+// One count from its stored values (typed as SQLite gives them: integers as qlonglong, reals as
+// double, the blob as QByteArray, texts as QString, a null as a null QVariant), held to what the
+// program stores as Load does; wherever the row was kept (this station's file, the shared
+// archive).
+StoredCount CountFromValues(const QVariantList& values);
+// The counts of a result from its rows in their order, as Load reads them: at most MaxCounts, the
+// last of them saying so when the result has more.
+std::vector<StoredCount> CountsFromValues(const std::vector<QVariantList>& rows);
 
 // The counts of a result in their order; empty for a result stored without them. Every value is
 // held to what the program stores (channels 1..1024, a window whose ends are in order, finite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPrint.h"
 #include "TestServices.h"
 
 #include "methods/MethodCatalogue.h"
@@ -11,10 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 // One stored result as the test lays it into Results.mdb.
 struct StoredResult {

@@ -190,16 +190,22 @@ TEST_F(ArchiveServerTest, AStationCanNeitherChangeNorRemoveNorForgeHistory) {
         "'b')",
         "INSERT INTO pracoviste (nazev, role) VALUES ('E', 'postgres')",
         "DROP TABLE vysledek",
+        // The list's view reads as its owner; writing through it is refused all the same.
+        "UPDATE vysledky SET cistota = 99",
+        "DELETE FROM vysledky",
+        "INSERT INTO vysledky (pracoviste, soubor, zaznam) VALUES ('D', 'x', 1)",
     };
     for (const char* sql : refused) {
         ArchiveConnection connection;
         QString error;
         ASSERT_TRUE(connection.open(server->socketConninfo(database, role), 10000, &error));
         EXPECT_FALSE(connection.exec(sql, 10000, &error)) << sql;
-        EXPECT_TRUE(connection.lastState() == "42501") // insufficient privilege, a policy
+        // insufficient privilege, a policy, or a view that cannot be written
+        EXPECT_TRUE(connection.lastState() == "42501" || connection.lastState() == "55000")
             << sql << ": " << connection.lastState().constData() << " " << error.toStdString();
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM vysledek WHERE cistota = 99")), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM vysledek")), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM spektrum")), 6);
     ExpectIntact();
 }
@@ -276,6 +282,68 @@ TEST_F(ArchiveServerTest, FirstConnectionOfAStationWithAThousandResultsUploadsTh
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM vysledek")), 1001);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM vysledek WHERE poradi IS NULL")), 0);
     ExpectSameAs(station, QStringLiteral("F"));
+    ExpectIntact();
+}
+
+TEST_F(ArchiveServerTest,
+       AnArchiveOfVersionOneTakesDeliveriesAndInitUpgradesItUnderARunningStation) {
+    // The archive as version 1 laid it out.
+    for (const char* sql :
+         {"DROP INDEX vysledek_poradi", "CREATE INDEX vysledek_datum ON vysledek (datum_mereni)",
+          "ALTER TABLE spektrum DROP COLUMN zacatek, DROP COLUMN kev_kanal, DROP COLUMN mca",
+          "DROP INDEX vysledek_kit_text", "ALTER VIEW vysledky SET (security_invoker = true)",
+          "UPDATE verze_schematu SET verze = 1"}) {
+        QString error;
+        ASSERT_TRUE(server->execAdmin(database, QString::fromLatin1(sql), &error))
+            << sql << ": " << error.toStdString();
+    }
+    TestFolder folder;
+    ArchiveStation station(folder.folder.path());
+    NewStation(folder.folder.path(), QStringLiteral("V"));
+    ASSERT_TRUE(station.StartSync(Fast()));
+    ASSERT_TRUE(station.Store(1));
+    ASSERT_TRUE(Delivered(station));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM spektrum")), 6);
+
+    QProcess init;
+    init.start(QStringLiteral(TAVORIN_PROGRAM_DIR "/tavorin-archive"),
+               {QStringLiteral("init"), server->adminConninfo(database)});
+    ASSERT_TRUE(init.waitForFinished(60000));
+    EXPECT_EQ(init.exitCode(), 0) << init.readAll().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT max(verze) FROM verze_schematu")), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'vysledek_poradi'")),
+              1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'vysledek_datum'")),
+              0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = "
+                                    "'vysledek_kit_text'")),
+              1)
+        << "the kits' trigram index";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'vysledky' "
+                                    "AND 'security_invoker=true' = ANY(reloptions)")),
+              0)
+        << "the list's view reads as its owner";
+
+    // The station's next batch goes through a connection that knows the new columns.
+    ASSERT_TRUE(station.Store(2));
+    ASSERT_TRUE(Delivered(station));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM spektrum WHERE zacatek IS NULL")), 6);
+    const auto rows = Query(QStringLiteral(
+        "SELECT zacatek, kev_kanal, mca FROM spektrum s JOIN vysledek v USING (pracoviste, "
+        "soubor, zaznam) WHERE v.id = 2 ORDER BY s.poradi"));
+    ASSERT_EQ(rows.size(), 6u);
+    QString error;
+    const auto stored = StoredSpectra::Load(station.data2.handle(), 2, &error);
+    ASSERT_TRUE(stored) << error.toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(rows[i][0] && rows[i][1] && rows[i][2]) << i;
+        EXPECT_EQ(QDateTime::fromString(QString::fromUtf8(*rows[i][0]), Qt::ISODate),
+                  (*stored)[i].started);
+        EXPECT_EQ(rows[i][1]->toDouble(), *(*stored)[i].kevPerChannel);
+        EXPECT_EQ(rows[i][2]->toInt(), (*stored)[i].mca);
+    }
     ExpectIntact();
 }
 

@@ -103,6 +103,9 @@ struct ArchiveStation {
             count.firstChannel = 120;
             count.lastChannel = 160;
             count.windowCounts = 1000 + i + n;
+            count.started = row.Datum_Mereni.addSecs(-600 + 60 * i);
+            count.kevPerChannel = 0.5 + 0.25 * i;
+            count.mca = 1 + i % 2;
             count.spectrum.assign(StoredSpectra::Channels + 1, 0);
             for (int c = 1; c <= StoredSpectra::Channels; ++c)
                 count.spectrum[size_t(c)] = (c * 7 + n + i) % 997;

@@ -1,8 +1,17 @@
 #include "ShellFixture.h"
 
 #include "app/Subsystems.h"
+#include "archive/ResultsList.h"
+#include "archive/ui/ResultsPanel.h"
+#include "archive/ui/SelectionDialog.h"
 #include "archivesync/ArchiveSync.h"
 #include "outbox/Outbox.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +48,9 @@ TEST(ArchiveWiring, WithoutArchivCfgTheStationWorksAsBefore) {
     EXPECT_EQ(Outbox::IsPresent(f.subsystems().resultsDatabase().handle()),
               std::optional<bool>(false));
     EXPECT_EQ(Outbox::IsPresent(f.subsystems().kitDatabase().handle()), std::optional<bool>(false));
+    // Form11 offers no "Všechna pracoviště".
+    EXPECT_EQ(f.subsystems().archiveReading(), nullptr);
+    EXPECT_EQ(f.subsystems().results().archive(), nullptr);
 }
 
 TEST(ArchiveWiring, ADamagedArchivCfgIsNamedAtStartUpAndTheStationRunsWithoutTheArchive) {
@@ -64,6 +76,28 @@ TEST(ArchiveWiring, AValidArchivCfgStartsTheDeliveryWithoutWaitingForTheServer) 
     EXPECT_TRUE(StartUp(f).empty());
     ArchiveSync* archive = f.subsystems().archive();
     ASSERT_NE(archive, nullptr);
+    ASSERT_NE(f.subsystems().results().archive(), nullptr);
+    // "Všechna pracoviště" without a server says so, and the list stays this station's; the
+    // export exports this station's results only.
+    ResultsPanel& results = f.subsystems().results();
+    f.dialogs->expectMessage(
+        QStringLiteral("Archiv výsledků všech pracovišť je nedostupný (server nelze zastihnout)"));
+    results.setSelectionOpened([&](SelectionDialog& dialog) {
+        ASSERT_TRUE(dialog.allStationsBox());
+        QTest::mouseClick(dialog.allStationsBox(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.allStations());
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("lvButtons_H1")),
+                          Qt::LeftButton);
+        QElapsedTimer waited;
+        waited.start();
+        while (!f.dialogs->allAnswered() && waited.elapsed() < 15000)
+            QTest::qWait(20);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("tla2")), Qt::LeftButton);
+    });
+    results.Select();
+    EXPECT_TRUE(f.dialogs->allAnswered());
+    EXPECT_FALSE(results.showsArchive());
+    EXPECT_EQ(results.grid()->model(), &results.logic().grid());
     EXPECT_EQ(Outbox::IsPresent(f.subsystems().resultsDatabase().handle()),
               std::optional<bool>(true));
     EXPECT_EQ(Outbox::IsPresent(f.subsystems().kitDatabase().handle()), std::optional<bool>(true));

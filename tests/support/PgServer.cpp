@@ -168,7 +168,8 @@ bool PgServer::start(QString* error) {
                        "log_min_messages = warning\n")
             .arg(port_)
             .arg(folder)
-            .toUtf8();
+            .toUtf8() +
+        extraConfig;
     if (!Append(data + QStringLiteral("/pg_hba.conf"), hba, true) ||
         !Append(data + QStringLiteral("/postgresql.conf"), conf)) {
         *error = QStringLiteral("cannot write the server's configuration");
@@ -294,6 +295,22 @@ bool PgServer::execAdmin(const QString& database, const QString& sql, QString* e
     ArchiveConnection connection;
     return connection.open(adminConninfo(database), 20000, error) &&
            connection.exec(sql.toUtf8(), 60000, error).has_value();
+}
+
+bool PgServer::Psql(const QString& conninfo, const QStringList& commands, QString* output,
+                    int timeoutMs) {
+    QStringList arguments{conninfo, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                          QStringLiteral("-q")};
+    for (const QString& command : commands)
+        arguments << QStringLiteral("-c") << command;
+    QProcess psql;
+    psql.setProcessChannelMode(QProcess::MergedChannels);
+    psql.start(QStringLiteral("psql"), arguments);
+    const bool ok = psql.waitForFinished(timeoutMs) && psql.exitStatus() == QProcess::NormalExit &&
+                    psql.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(psql.readAll());
+    return ok;
 }
 
 QString PgServer::createArchive(QString* error) {

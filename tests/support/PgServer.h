@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,6 +24,8 @@ public:
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
 
+    // Lines added to the server's postgresql.conf by start() (a benchmark's memory).
+    QByteArray extraConfig;
     // A new server: initdb, then launch.
     bool start(QString* error);
     // Starts the server made by start() again after stop() or kill().
@@ -49,6 +52,10 @@ public:
     // A station's login role (member of tavorin_pracoviste) with a password.
     bool createStationRole(const QString& role, const QString& password, QString* error);
     bool execAdmin(const QString& database, const QString& sql, QString* error);
+    // psql with each command as its own -c, stopping at the first error; its output in *output
+    // (or what went wrong).
+    static bool Psql(const QString& conninfo, const QStringList& commands, QString* output,
+                     int timeoutMs = 3600000);
 
 private:
     bool run(const QStringList& command, QString* error, int timeoutMs = 60000) const;

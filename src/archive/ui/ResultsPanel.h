@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/SharedResultsList.h"
+
 #include <QObject>
 
 #include <functional>
@@ -27,6 +29,9 @@ public:
 
     // "Výsledky měření": today's results in order of ID.
     void LoadToday();
+    // The shared archive's results of the selection, shown when the archive answers (Form11's
+    // "Ok" and "Vše ..." with "Všechna pracoviště"; the dialog's two wait meanwhile).
+    void LoadArchive(const ResultsQuery& query, SelectionDialog* dialog = nullptr);
 
     void Info();   // Command::ResultInfo
     void Select(); // Command::ResultSelect: Form11, modal
@@ -45,10 +50,23 @@ public:
     ResultsList& logic() { return *list_; }
     QTableView* grid() const { return grid_; }
 
+    // A station of the shared archive: Form11 offers "Všechna pracoviště", and the list can show
+    // the results of every station, read from the archive; show opens an archived result.
+    void setSharedResults(SharedResults* source, SharedResultsList::ShowArchived show);
+    // The list shows the shared archive (the list of this station otherwise).
+    bool showsArchive() const { return archiveShown_; }
+    SharedResultsList* archive() { return shared_.get(); }
+
 private:
     void Build();
     template <typename Load> void Reload(Load load);
     void ShowCurrentCell();
+    int currentRow() const;
+    int currentColumn() const;
+    // The rows of this station (from Results.mdb) or of the archive in Grid_v.
+    void ShowModel(bool archive);
+    // The panel and the tool bar wait while the archive or the printer is asked.
+    void SetBusy(bool busy);
 
     MainScreen& mainWindow_;
     Services& services_;
@@ -59,4 +77,6 @@ private:
     std::function<void(SelectionDialog&)> selectionOpened_;
     QTableView* grid_ = nullptr;
     bool syncing_ = false;
+    std::unique_ptr<SharedResultsList> shared_;
+    bool archiveShown_ = false;
 };

@@ -5,6 +5,7 @@
 #include "ui/Screen.h"
 #include "ui/TouchScroll.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -17,6 +18,17 @@ constexpr int Width = 470;
 constexpr int Height = 560;
 constexpr int PictureWidth = 128;
 constexpr int PictureHeight = 96;
+// With "Všechna pracoviště" the dialog takes the screen's whole height.
+constexpr int HeightWithStations = 600;
+
+// A tick a finger sets anywhere on its line, not only on its box and words.
+class LineCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 
 } // namespace
 
@@ -101,6 +113,8 @@ void SelectionDialog::Build() {
     all->setFont(Screen::UiFont(12, true));
     QPushButton* cancel = FormFrame::MakeAnswerButton(this, 2, QStringLiteral("Storno"),
                                                       QRect(318, buttonTop, 140, 56));
+    ok_ = ok;
+    all_ = all;
     connect(ok, &QPushButton::clicked, this, [this] {
         const ResultsSelection::Range range = selection_.Ok();
         ShowFields();
@@ -115,6 +129,30 @@ void SelectionDialog::Build() {
         closing_ = true;
         done(2);
     });
+}
+
+void SelectionDialog::OfferAllStations(bool ticked) {
+    if (!allStations_) {
+        setFixedSize(Width, HeightWithStations);
+        allStations_ = new LineCheckBox(QStringLiteral("Všechna pracoviště"), this);
+        allStations_->setObjectName(QStringLiteral("chkVsechnaPracoviste"));
+        allStations_->setGeometry(12, Height - 8, Width - 24, HeightWithStations - Height);
+        allStations_->setFont(Screen::UiFont(12, true));
+        allStations_->setFocusPolicy(Qt::NoFocus);
+        allStations_->setStyleSheet(
+            QStringLiteral("QCheckBox::indicator { width: 30px; height: 30px; }"));
+        allStations_->show();
+    }
+    allStations_->setChecked(ticked);
+}
+
+void SelectionDialog::setReading(bool reading) {
+    ok_->setEnabled(!reading);
+    all_->setEnabled(!reading);
+}
+
+bool SelectionDialog::allStations() const {
+    return allStations_ && allStations_->isChecked();
 }
 
 void SelectionDialog::ShowFields() {

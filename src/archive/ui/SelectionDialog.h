@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -24,6 +25,16 @@ public:
 
     SelectionDialog(const QDate& today, const QStringList& kitNames, Apply apply, ApplyAll applyAll,
                     QWidget* parent = nullptr);
+
+    // "Všechna pracoviště" (a station of the shared archive): a tick below the buttons, for
+    // "Ok" and "Vše ..." to read the archive of every station; the dialog grows to hold it and
+    // every other control stays where it is.
+    void OfferAllStations(bool ticked);
+    // Whether "Ok" and "Vše ..." are to read the archive (false when not offered).
+    bool allStations() const;
+    QCheckBox* allStationsBox() const { return allStations_; }
+    // While the archive is read, "Ok" and "Vše ..." wait (greyed); "Storno" still closes.
+    void setReading(bool reading);
 
     ResultsSelection& selection() { return selection_; }
     QLabel* field(int index) const { return fields_[size_t(index)]; }
@@ -43,5 +54,8 @@ private:
     ApplyAll applyAll_;
     std::array<QLabel*, ResultsSelection::FieldCount> fields_{};
     QListWidget* list_ = nullptr;
+    QCheckBox* allStations_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* all_ = nullptr;
     bool closing_ = false;
 };

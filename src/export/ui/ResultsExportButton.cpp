@@ -1,5 +1,7 @@
 #include "export/ui/ResultsExportButton.h"
 
+#include "core/Dialogs.h"
+#include "core/Services.h"
 #include "export/ListedResultsExport.h"
 #include "ui/Buttons.h"
 #include "ui/Screen.h"
@@ -18,5 +20,10 @@ ResultsExportButton::ResultsExportButton(QWidget* panel, Services& services, Dat
 }
 
 void ResultsExportButton::Export() {
+    const QString refused = refusal_ ? refusal_() : QString();
+    if (!refused.isEmpty()) {
+        services_.dialogs.MessageBox(MessageIcon::Information, refused);
+        return;
+    }
     ListedResultsExport::ExportListed(services_, data2_, listed_());
 }

@@ -22,10 +22,13 @@ public:
 
     QPushButton* button() const { return button_; }
     void Export();
+    // Why the list shown cannot be exported (empty: it can): it is told instead.
+    void setRefusal(std::function<QString()> refusal) { refusal_ = std::move(refusal); }
 
 private:
     Services& services_;
     Database& data2_;
     Listed listed_;
+    std::function<QString()> refusal_;
     QPushButton* button_ = nullptr;
 };

@@ -20,9 +20,9 @@ MeasurementModule::MeasurementModule(Services& services, MainScreen& window, Mca
       sequence_(std::make_unique<MeasurementSequence>(services, link, *ui_, *store_)) {
     window.setCommand(Command::MeasurementStart, [this] { sequence_->StartMeasurement(kit_); });
     // "Spektra" of the result shown (CurrentResult) offers its counts in the open formats.
-    ui_->setSaveStoredCount([&services](const StoredCount& count, int position, int total) {
+    ui_->setSaveStoredCount([this, &services](const StoredCount& count, int position, int total) {
         StoredCountExport::Save(services, services.state.measurement.CurrentResult, count, position,
-                                total);
+                                total, shownStation_);
     });
 }
 
@@ -34,5 +34,14 @@ void MeasurementModule::TakeKit(const KitRecord& kit) {
 }
 
 void MeasurementModule::ShowStoredResult(int code) {
+    shownStation_.clear();
     sequence_->ShowStoredResult(code);
+}
+
+void MeasurementModule::ShowArchivedResult(int code,
+                                           const std::optional<std::vector<StoredCount>>& counts,
+                                           const QString& error, const QString& station) {
+    shownStation_ = station;
+    sequence_->ShowStoredResult(code, counts, error);
+    shownStation_.clear();
 }

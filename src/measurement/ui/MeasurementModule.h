@@ -1,8 +1,13 @@
 #pragma once
 
 #include "measurement/MeasurementKit.h"
+#include "records/StoredSpectra.h"
+
+#include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AuditTrail;
 class Database;
@@ -29,6 +34,10 @@ public:
 
     // "Info" of the results list: CurrentResult in the window of its code.
     void ShowStoredResult(int code);
+    // The same for a result of the shared archive: its counts as read from there (none: why
+    // not), and the station that stored it ("Spektra" saves them under its name).
+    void ShowArchivedResult(int code, const std::optional<std::vector<StoredCount>>& counts,
+                            const QString& error, const QString& station);
 
     MeasurementSequence& sequence() { return *sequence_; }
     MeasurementPanel& panel() { return *panel_; }
@@ -41,4 +50,5 @@ private:
     MeasurementPanel* panel_ = nullptr; // owned by the panel Mer_P
     std::unique_ptr<MeasurementUi> ui_;
     std::unique_ptr<MeasurementSequence> sequence_;
+    QString shownStation_; // the station of the archived result shown; empty: this station's
 };
