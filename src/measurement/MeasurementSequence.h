@@ -2,12 +2,15 @@
 
 #include "measurement/MeasurementKit.h"
 #include "methods/MethodCatalogue.h"
+#include "qc/CheckStore.h"
+#include "records/CheckTable.h"
 #include "records/StoredSpectra.h"
 #include "spectrum/AcquisitionCycle.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct Services;
@@ -34,6 +37,14 @@ public:
     // "Info" of the results list: CurrentResult in the window of the code; nothing for a code
     // outside 1..13.
     void ShowStoredResult(int code);
+
+    // Where the measurement learns the day's daily check of the detector before it counts: when
+    // it is missing or has not passed, the worker is asked whether to measure all the same, and
+    // the answer goes with the result. Without it nothing is asked or kept.
+    using DailyCheckOfToday = std::function<CheckStore::Today()>;
+    void setDailyCheck(DailyCheckOfToday today) { dailyCheck_ = std::move(today); }
+    // The window's words for a result measured without a passed daily check.
+    static QString WithoutPassedCheckText();
 
     bool running() const { return running_; }
     // The six rates of the current (or last) pass.
@@ -65,6 +76,8 @@ private:
     };
     enum class SeriesEnd { Completed, Stopped, NotStarted };
 
+    // The day's check asked about; false when the worker chose not to measure.
+    bool AskAboutDailyCheck();
     void RunMeasurement();
     // One pass; true when the worker asked to repeat it.
     bool RunPass();
@@ -77,7 +90,12 @@ private:
     void ShowCountLabels(const CountReading& reading, bool finalRead);
     PlotMath::WindowChoice KitWindow() const;
     void Notice(const QString& text);
-    void StoreResult(int code, const ResultPresentation& shown);
+    // The row of the pass as it will be stored (its time is set when it is stored), and the
+    // counts behind it.
+    ResultRecord PassRow(int code) const;
+    std::vector<StoredCount> PassCounts(const ResultRecord& row) const;
+    void StoreResult(ResultRecord row, const std::vector<StoredCount>& counts,
+                     const ResultPresentation& shown);
     StoredCount Kept(const PartCount& count, StoredCount::Kind kind, int number) const;
 
     Services& services_;
@@ -92,4 +110,6 @@ private:
     float backgroundOfCounts_ = 0;
     std::vector<StoredCount> passCounts_;
     bool running_ = false;
+    DailyCheckOfToday dailyCheck_;
+    std::optional<ResultCheck> check_; // of the measurement running; nothing without a gate
 };

@@ -34,7 +34,7 @@ constexpr int RowHeightPx = 26;
 
 ResultsPanel::ResultsPanel(MainScreen& mainWindow, Services& services, Database& data2,
                            ShowStoredResult showStored, KitNames kitNames)
-    : QObject(mainWindow.widget()), mainWindow_(mainWindow), services_(services),
+    : QObject(mainWindow.widget()), mainWindow_(mainWindow), services_(services), data2_(data2),
       list_(std::make_unique<ResultsList>(services, data2, std::move(showStored))),
       kitNames_(std::move(kitNames)) {
     Build();
@@ -145,6 +145,9 @@ void ResultsPanel::Print() {
     ResultsReport::Rows rows;
     rows.count = model.gridRows();
     rows.cells = [&model](int gridRow) { return model.rowCells(gridRow); };
+    rows.extras = [this, &model](int gridRow) {
+        return ResultsReport::StoredExtras(data2_, model.rowKey(gridRow));
+    };
 
     const QString title = QStringLiteral("Radiochemická čistota / účinnost značení");
     PdfPagePainter painter({title, services_.state.shell.CurrentUserName});
