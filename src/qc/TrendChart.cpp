@@ -50,6 +50,33 @@ Style ScreenStyle() {
     return style;
 }
 
+Style PrintStyle() {
+    Style style;
+    style.background = QColor(255, 255, 255);
+    style.plotBackground = QColor(255, 255, 255);
+    style.band = QColor(215, 240, 215);
+    style.bandEdge = QColor(0, 110, 0);
+    style.target = QColor(0, 110, 0);
+    style.grid = QColor(200, 200, 200);
+    style.line = QColor(60, 60, 140);
+    style.point = QColor(0, 0, 150);
+    style.outside = QColor(210, 0, 0);
+    style.text = QColor(0, 0, 0);
+    style.titleFont = QFont(QStringLiteral("DejaVu Sans"));
+    style.titleFont.setStretch(QFont::Condensed);
+    style.titleFont.setPixelSize(11);
+    style.titleFont.setBold(true);
+    style.labelFont = QFont(QStringLiteral("DejaVu Sans"));
+    style.labelFont.setStretch(QFont::Condensed);
+    style.labelFont.setPixelSize(10);
+    style.pointRadius = 3;
+    style.leftMargin = 52;
+    style.rightMargin = 8;
+    style.topMargin = 20;
+    style.bottomMargin = 18;
+    return style;
+}
+
 Scale ScaleFor(const TrendSeries& series) {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
