@@ -189,7 +189,7 @@ void DetectorChecks::RunDailyCheck() {
     CheckGuard guard(services_, mca_, view_, running_);
     const int peakCentre = services_.state.mca.PeakCentre;
 
-    if (!AskToPlace(DailyTitle, QStringLiteral("Odstraňte kontrolní zářič z detektoru (pozadí)")))
+    if (!AskToPlace(DailyTitle, QStringLiteral("Odstraň kontrolní zářič z detektoru (pozadí)")))
         return;
     mca_.SetOnDetector(McaCommands::OnDetector::Nothing);
     const std::optional<CheckCount> background =
@@ -198,7 +198,7 @@ void DetectorChecks::RunDailyCheck() {
     if (!background)
         return;
 
-    if (!AskToPlace(DailyTitle, QStringLiteral("Položte kontrolní zářič Cs-137 na detektor")))
+    if (!AskToPlace(DailyTitle, QStringLiteral("Vlož kontrolní zářič Cs-137 na detektor")))
         return;
     mca_.SetOnDetector(McaCommands::OnDetector::CheckSource);
     const std::optional<CheckCount> source =
@@ -226,7 +226,7 @@ void DetectorChecks::RunChiSquareTest() {
     const QcSettings& settings = *loaded;
     CheckGuard guard(services_, mca_, view_, running_);
 
-    if (!AskToPlace(ChiSquareTitle, QStringLiteral("Položte kontrolní zářič Cs-137 na detektor")))
+    if (!AskToPlace(ChiSquareTitle, QStringLiteral("Vlož kontrolní zářič Cs-137 na detektor")))
         return;
     mca_.SetOnDetector(McaCommands::OnDetector::CheckSource);
     std::vector<CheckCount> counts;

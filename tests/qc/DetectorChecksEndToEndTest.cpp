@@ -58,9 +58,9 @@ public:
     QStringList unexpected;
 
     uint8_t Prompt(const PromptSpec& promptSpec) override {
-        if (promptSpec.text.contains(QString::fromUtf8("Odstraňte kontrolní zářič")))
+        if (promptSpec.text.contains(QString::fromUtf8("Odstraň kontrolní zářič")))
             simulator_.Console(QStringLiteral("source off"));
-        else if (promptSpec.text.contains(QString::fromUtf8("Položte kontrolní zářič")))
+        else if (promptSpec.text.contains(QString::fromUtf8("Vlož kontrolní zářič")))
             simulator_.Console(QStringLiteral("source on"));
         else if (!promptSpec.text.contains(QString::fromUtf8("Reference je nastavena.")))
             unexpected << promptSpec.text;

@@ -48,10 +48,10 @@ public:
 };
 
 QString PlaceSource() {
-    return QString::fromUtf8("Položte kontrolní zářič Cs-137 na detektor");
+    return QString::fromUtf8("Vlož kontrolní zářič Cs-137 na detektor");
 }
 QString RemoveSource() {
-    return QString::fromUtf8("Odstraňte kontrolní zářič z detektoru");
+    return QString::fromUtf8("Odstraň kontrolní zářič z detektoru");
 }
 
 } // namespace

@@ -101,8 +101,8 @@ TEST(QcScreens, TheButtonsStandInTheServicePanelsFreeColumnFingerSized) {
 TEST(QcScreens, TheDailyCheckShowsItsOutcomeAndTheTrendItsPoint) {
     QcProgram f;
     f.dialogs->passModelessTitle = DetectorChecks::DailyTitle;
-    f.dialogs->expectPrompt(1, QString::fromUtf8("Odstraňte kontrolní zářič"))
-        .expectPrompt(1, QString::fromUtf8("Položte kontrolní zářič Cs-137"));
+    f.dialogs->expectPrompt(1, QString::fromUtf8("Odstraň kontrolní zářič"))
+        .expectPrompt(1, QString::fromUtf8("Vlož kontrolní zářič Cs-137"));
     std::vector<bool> lockedDuring;
     f.clock->at(f.clock->elapsedSeconds() + 15, [&] {
         for (Command c : {Command::ControlStart, Command::ControlStop, Command::Calibration,

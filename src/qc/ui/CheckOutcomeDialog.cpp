@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Margin = 16;
@@ -47,20 +49,27 @@ CheckOutcomeDialog::CheckOutcomeDialog(const CheckRow& row, const QStringList& p
         this, title + QStringLiteral("  ") + row.time.toString(QStringLiteral("d.M.yyyy H:mm")),
         Width);
 
+    // One size for every line, smaller when the longest needs it, never below what a worker reads
+    // at arm's length (a line longer still wraps).
+    const int textWidth = Width - 3 * Margin - VerdictWidth;
+    double points = 11;
+    for (; points > 9; points -= 1) {
+        const QFontMetrics metrics(Screen::UiFont(points, true));
+        if (std::all_of(items.begin(), items.end(), [&](const DailyCheck::Item& item) {
+                return metrics.horizontalAdvance(item.text) + 14 <= textWidth;
+            }))
+            break;
+    }
+
     int y = 44;
     int index = 0;
     for (const DailyCheck::Item& item : items) {
-        QLabel* text = FormFrame::MakeLabel(
-            this, QStringLiteral("Hodnota_%1").arg(index), item.text,
-            QRect(Margin, y, Width - 3 * Margin - VerdictWidth, RowHeight), 11, true);
+        QLabel* text =
+            FormFrame::MakeLabel(this, QStringLiteral("Hodnota_%1").arg(index), item.text,
+                                 QRect(Margin, y, textWidth, RowHeight), 11, true);
         text->setStyleSheet(QStringLiteral(
             "QLabel { background: white; border: 1px solid #808080; padding-left: 6px; }"));
-        // The longest lines in a smaller size, never below what a worker reads at arm's length.
-        for (double points = 11; points >= 9; points -= 1) {
-            text->setFont(Screen::UiFont(points, true));
-            if (text->fontMetrics().horizontalAdvance(item.text) + 14 <= text->width())
-                break;
-        }
+        text->setFont(Screen::UiFont(points, true));
         text->setWordWrap(text->fontMetrics().horizontalAdvance(item.text) + 14 > text->width());
         QLabel* verdict = FormFrame::MakeLabel(
             this, QStringLiteral("Verdikt_%1").arg(index), DailyCheck::VerdictWord(item.verdict),
