@@ -34,7 +34,7 @@ for deb in build/packages/*.deb; do
     root="$scratch/$package"
     folder="$root/var/lib/$package"
     install_into "$root" "$deb"
-    for file in NUKLIDY.DAT uzivatel.txt MCA.CFG OPAK.CFG KONTROLA.CFG test.spk manual/index.html; do
+    for file in NUKLIDY.DAT uzivatel.txt MCA.CFG OPAK.CFG KONTROLA.CFG test.spk cs137.spk pozadi.spk manual/index.html; do
         [ -f "$folder/$file" ] || fail "$package: $file missing in the program folder"
     done
     [ "$(stat -c %a "$folder")" = 2775 ] || fail "$package: program folder not group-writable"

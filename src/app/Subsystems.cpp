@@ -15,11 +15,13 @@
 #include "instrument/RealSerialPort.h"
 #include "measurement/ui/MeasurementModule.h"
 #include "methods/MethodCatalogue.h"
+#include "qc/ui/QcModule.h"
 #include "records/AuditTrail.h"
 #include "records/DatabaseFiles.h"
 #include "records/ui/KitRegisterPanel.h"
 #include "repeat/RepeatFiles.h"
 #include "repeat/ui/RepeatModule.h"
+#include "shell/AccessRights.h"
 #include "shell/ExitSequence.h"
 #include "shell/SystemKeyboard.h"
 #include "shell/ui/Application.h"
@@ -179,6 +181,13 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
     repeat_ = std::make_unique<RepeatModule>(window, services, service_->screen().acquisition(),
                                              *service_, std::move(repeatHost));
     hooks.ReadRepeatConfig = [&services] { ReadRepeatConfig(services); };
+
+    // The detector's checks with the Cs-137 check source on the service panel, under the
+    // dispatcher's rights.
+    qc_ = std::make_unique<QcModule>(
+        window, services, *link_, data2_, *service_, [&services](int position) {
+            return AccessRights::HasRight(services.state.shell, position);
+        });
     window.setMcaSwitchHandler([this, &window] {
         link_->SwitchMca(
             [&window](const QString& caption) { window.mcaSwitch()->setText(caption); });

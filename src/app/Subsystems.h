@@ -15,6 +15,7 @@ class KitRegisterPanel;
 class McaLink;
 class ManualWindow;
 class MeasurementModule;
+class QcModule;
 class RepeatModule;
 class ResultsPanel;
 class ServicePanel;
@@ -48,6 +49,7 @@ public:
     KeyboardPanel& keyboard() { return *keyboard_; }
     ExitSequence& exitSequence() { return *exit_; }
     RepeatModule& repeat() { return *repeat_; }
+    QcModule& qc() { return *qc_; }
     // Tests: called with the manual's window once "?" has opened it.
     void setManualOpened(std::function<void(ManualWindow&)> opened) {
         manualOpened_ = std::move(opened);
@@ -73,5 +75,6 @@ private:
     KeyboardPanel* keyboard_ = nullptr; // owned by the main window
     std::unique_ptr<ExitSequence> exit_;
     std::unique_ptr<RepeatModule> repeat_; // counts through the service panel's cycle
+    std::unique_ptr<QcModule> qc_;         // the detector's checks on the service panel
     std::function<void(ManualWindow&)> manualOpened_;
 };

@@ -5,9 +5,15 @@
 #include "core/Dialogs.h"
 #include "core/NumberText.h"
 #include "core/Services.h"
+#include "measurement/CountingUncertainty.h"
 #include "measurement/PurityComputation.h"
 #include "methods/MethodCatalogue.h"
+#include "printing/ReportFont.h"
 #include "printing/ReportPainter.h"
+#include "records/Database.h"
+#include "records/RecordIds.h"
+
+#include <QSqlQuery>
 
 #include <optional>
 
@@ -30,6 +36,8 @@ enum Column {
     ColCistota = 10,
     ColNecistota = 11,
     ColPozadi = 12,
+    ColPar1 = 13,
+    ColPar2 = 14,
     ColSpod3 = 15,
     ColHorn3 = 16,
 };
@@ -88,7 +96,7 @@ public:
         }
         step(painter_.setFont(true, 12));
         step(painter_.text(0, 0, QStringLiteral("Radiochemická čistota / účinnost značení")));
-        step(painter_.setFont(false, 9));
+        step(painter_.setFont(false, RowPoints));
     }
 
     void text(double x, double y, const QString& s) { step(painter_.text(x, y, s)); }
@@ -110,7 +118,17 @@ public:
         step(painter_.setColour(Black));
     }
 
+    // A small note beside a printed value (the counting uncertainty, a missing daily check).
+    void note(double x, double y, const QString& s, bool red, double points = NotePoints) {
+        step(painter_.setFont(false, points));
+        marked(x, y, s, red);
+        step(painter_.setFont(false, RowPoints));
+    }
+
     void end() { step(painter_.endJob()); }
+
+    static constexpr double RowPoints = 9;
+    static constexpr double NotePoints = 7;
 
 private:
     Services& services_;
@@ -140,8 +158,26 @@ void PrintWho(Page& page, double y0, const QString& user, const Rows::Origin* or
         page.cell(247, y0 + 4.5, origin->station, 284);
 }
 
-void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList& methodNames,
-              const Rows::Origin* origin) {
+// Where the counting uncertainty of the deciding value goes: right after the value's text on its
+// line, or under it where the row has room.
+struct ValuePlace {
+    double x = 0;
+    double y = 0;
+    QString text; // as printed
+    bool under = false;
+};
+
+// What the notes of a page were: the counting uncertainty, a missing daily check.
+struct Notes {
+    bool uncertainty = false;
+    bool check = false;
+};
+
+const QString WithoutCheckMark = QStringLiteral("bez vyhovující kontroly");
+
+// Prints the row and the notes that its extras give.
+Notes PrintRow(Page& page, const QStringList& cells, int slot, const QStringList& methodNames,
+               const Rows::Origin* origin, const RowExtras* extras) {
     auto cell = [&cells](int column) { return column < cells.size() ? cells[column] : QString(); };
     auto number = [&cell](int column) { return NumberText::DecimalTextToNumber(cell(column)); };
     const double y0 = 10.0 * slot;
@@ -191,6 +227,7 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
     const QString rcp = e.deciding.known
                             ? QStringLiteral("RCP = ") + e.deciding.text + QStringLiteral(" [%]")
                             : QStringLiteral("RCP = ?");
+    ValuePlace place;
 
     using MethodCatalogue::ReportLayout;
     switch (MethodCatalogue::MethodReportLayout(method)) {
@@ -198,15 +235,18 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
         page.text(180, y0 + 2, QStringLiteral("Rad. čistota : "));
         page.marked(205, y0 + 2, percent(e.deciding), failed);
         page.text(225, y0 + 2, min);
+        place = {205, y0 + 2, percent(e.deciding), true};
         break;
     case ReportLayout::Impurity:
         page.text(180, y0 + 2, QStringLiteral("Rad. nečistota : "));
         page.marked(205, y0 + 2, percent(e.deciding), failed);
         page.text(225, y0 + 2, max);
+        place = {205, y0 + 2, percent(e.deciding), true};
         break;
     case ReportLayout::PurityAndPertechnetate:
         page.text(180, y0, QStringLiteral("Rad. čistota : "));
         page.marked(205, y0, percent(e.deciding), outside(e.deciding));
+        place = {205, y0, percent(e.deciding), false};
         page.text(180, y0 + 4.5, QStringLiteral("Technecistan : "));
         page.marked(205, y0 + 4.5, percent(secondary(0)), outside(secondary(0)));
         page.text(225, y0, min);
@@ -216,6 +256,7 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
         page.text(180, y0 + 2, QStringLiteral("Účin. značení :"));
         page.marked(205, y0 + 2, percent(e.deciding), failed);
         page.text(225, y0 + 2, min);
+        place = {205, y0 + 2, percent(e.deciding), true};
         break;
     case ReportLayout::SharesAbcAndRcp:
         page.text(170, y0, share("a = ", 0));
@@ -223,21 +264,77 @@ void PrintRow(Page& page, const QStringList& cells, int slot, const QStringList&
         page.text(205, y0, share("c = ", 2));
         page.marked(185, y0 + 4.5, rcp, failed);
         page.text(225, y0 + 2, min);
+        place = {185, y0 + 4.5, rcp, false};
         break;
     case ReportLayout::Rcp:
         page.marked(185, y0 + 2, rcp, failed);
         page.text(225, y0 + 2, min);
+        place = {185, y0 + 2, rcp, false};
         break;
     case ReportLayout::SharesAcAndRcp:
         page.text(170, y0, share("a = ", 0));
         page.text(205, y0, share("c = ", 1));
         page.marked(185, y0 + 4.5, rcp, failed);
         page.text(225, y0 + 2, min);
+        place = {185, y0 + 4.5, rcp, false};
         break;
     case ReportLayout::None:
         break;
     }
     PrintWho(page, y0, cell(ColUzivatel), origin);
+    Notes notes;
+    if (!extras)
+        return notes;
+
+    // Under the user: a result measured without a passed daily check of the detector.
+    if (extras->check && !extras->check->passed()) {
+        page.note(247, y0 + 5.8, WithoutCheckMark, true);
+        notes.check = true;
+    }
+
+    // The counting uncertainty of the deciding value, from the counts kept with the row.
+    ResultRecord record;
+    record.Metoda = method;
+    record.Spod_1 = S1;
+    record.Spod_2 = S2;
+    record.Spod_3 = S3;
+    record.Horn_1 = H1;
+    record.Horn_2 = H2;
+    record.Horn_3 = H3;
+    record.Cistota = cistota;
+    record.Necistota = necistota;
+    record.Par_1 = number(ColPar1);
+    record.Par_2 = number(ColPar2);
+    const CountingUncertainty::Outcome u = CountingUncertainty::Compute(record, extras->counts);
+    const QString text = CountingUncertainty::Text(u.deciding);
+    if (!u.available || text.isEmpty() || place.text.isEmpty())
+        return notes;
+    notes.uncertainty = true;
+    if (place.under) {
+        page.note(place.x, place.y + 3.8, text, false);
+        return notes;
+    }
+    // After the value, in the size that still ends before the next column's line.
+    constexpr double NextLine = 223 - 0.5;
+    const double x =
+        place.x + ReportFont::WidthMm(ReportFont::Make(false, Page::RowPoints), place.text) + 1;
+    double points = Page::NotePoints;
+    while (points > 5 && x + ReportFont::WidthMm(ReportFont::Make(false, points), text) > NextLine)
+        points -= 0.5;
+    page.note(x, place.y + 0.6, text, false, points);
+    return notes;
+}
+
+// What the notes of a page mean, in its top right corner.
+void Legend(Page& page, const Notes& notes) {
+    QStringList words;
+    if (notes.uncertainty)
+        words << QStringLiteral("± U : nejistota výsledku z počtu impulzů (k = 2)");
+    if (notes.check)
+        words << WithoutCheckMark + QStringLiteral(" : měřeno bez vyhovující denní kontroly "
+                                                   "detektoru");
+    if (!words.isEmpty())
+        page.note(100, 0.8, words.join(QStringLiteral("     ")), false);
 }
 
 bool IsEmpty(const Rows& rows) {
@@ -260,17 +357,52 @@ bool PrintResultsReport(Services& services, ReportPainter& painter, const Rows& 
     }
     Page page(services, painter);
     page.frame();
+    // A page with notes says what they mean.
+    Notes onPage;
     for (int row = 1; row <= rows.count; ++row) {
         const int slot = (row - 1) % RowsPerPage + 1;
-        if (row > 1 && slot == 1)
+        if (row > 1 && slot == 1) {
+            Legend(page, onPage);
+            onPage = {};
             page.frame();
+        }
         const std::optional<Rows::Origin> origin =
             rows.origin ? std::optional<Rows::Origin>(rows.origin(row)) : std::nullopt;
-        PrintRow(page, rows.cells(row), slot, services.state.MethodNames,
-                 origin ? &*origin : nullptr);
+        std::optional<RowExtras> extras;
+        if (rows.extras)
+            extras = rows.extras(row);
+        const Notes notes = PrintRow(page, rows.cells(row), slot, services.state.MethodNames,
+                                     origin ? &*origin : nullptr, extras ? &*extras : nullptr);
+        onPage.uncertainty = onPage.uncertainty || notes.uncertainty;
+        onPage.check = onPage.check || notes.check;
     }
+    Legend(page, onPage);
     page.end();
     return true;
+}
+
+RowExtras StoredExtras(const Database& data2, int64_t rowKey) {
+    RowExtras extras;
+    if (!data2.isOpen() || rowKey == 0)
+        return extras;
+    QSqlQuery query(data2.handle());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ID, Datum_Mereni FROM Result WHERE rowid = ?"));
+    query.addBindValue(qlonglong(rowKey));
+    if (!query.exec() || !query.next())
+        return extras;
+    // A row without a usable ID never had counts kept with it.
+    const std::optional<int32_t> id = RecordIds::Usable(query.value(0));
+    const QString measured = query.value(1).toString();
+    query.finish();
+    if (!id)
+        return extras;
+    if (auto counts = StoredSpectra::Load(data2.handle(), *id, nullptr))
+        extras.counts = std::move(*counts);
+    if (data2.hasTable(QStringLiteral("Vysledek_Kontrola")) == Database::TablePresence::Present)
+        if (auto check = CheckTable::LoadResultCheck(data2.handle(), *id, measured, nullptr))
+            extras.check = *check;
+    return extras;
 }
 
 } // namespace ResultsReport

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "records/CheckTable.h"
+#include "records/StoredSpectra.h"
+
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
+class Database;
 class ReportPainter;
 struct Services;
 
@@ -13,8 +20,16 @@ namespace ResultsReport {
 
 constexpr int RowsPerPage = 18;
 
+// What is kept beside a stored row: the counts it was computed from (the report prints the
+// counting uncertainty of its result) and the day's daily check it was measured with (a result
+// measured without a passed one is marked).
+struct RowExtras {
+    std::vector<StoredCount> counts;
+    std::optional<ResultCheck> check;
+};
+
 // The list as the report reads it: the number of data rows and the cells of one (grid row
-// 1..count), in the table's column order.
+// 1..count), in the table's column order; what is kept beside a row, where the list can say.
 struct Rows {
     int count = 0;
     std::function<QStringList(int gridRow)> cells;
@@ -25,7 +40,12 @@ struct Rows {
         bool deleted = false;
     };
     std::function<Origin(int gridRow)> origin;
+    std::function<RowExtras(int gridRow)> extras;
 };
+
+// The counts and the daily check kept beside a row of Result (its SQLite row) in Results.mdb;
+// nothing for a row stored without them, or one that cannot be read.
+RowExtras StoredExtras(const Database& data2, int64_t rowKey);
 
 // PrintResultsReport: an empty list (no data row, or only the placeholder row) shows
 // "Nejsou žádná data k tisku !" on the status line and prints nothing. A failed step is

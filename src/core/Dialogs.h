@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The generic prompt: a title, a message of a few lines, one or two buttons.
 // Whatever is not set stays in the dialog's design state.
@@ -89,6 +90,15 @@ public:
         (void)title;
         (void)text;
         return false;
+    }
+    // A short text typed on the screen's keys (a name, an identification), offered with the
+    // proposed text; nothing when the worker cancelled it.
+    virtual std::optional<QString> AskText(const QString& title, const QString& caption,
+                                           const QString& proposed) {
+        (void)title;
+        (void)caption;
+        (void)proposed;
+        return std::nullopt;
     }
     // The path chosen in a file dialog; empty when the worker cancelled it.
     virtual QString SaveFileName(const FileDialogSpec&) { return {}; }

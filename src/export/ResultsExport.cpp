@@ -2,8 +2,10 @@
 
 #include "archive/ResultsGridModel.h"
 #include "core/AtomicFile.h"
+#include "measurement/CountingUncertainty.h"
 #include "methods/MethodCatalogue.h"
 #include "records/Database.h"
+#include "records/RecordIds.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -161,12 +163,26 @@ bool ForEachResult(const QSqlDatabase& db, const ResultsQuery& query,
             *error = q.lastError().text();
         return false;
     }
+    // What is kept beside the rows, in the tables a file of this build has.
+    const QStringList tables = db.tables();
+    const bool spectra = tables.contains(QStringLiteral("Spektrum"), Qt::CaseInsensitive);
+    const bool checks = tables.contains(QStringLiteral("Vysledek_Kontrola"), Qt::CaseInsensitive);
     StoredResult result;
     result.columns.resize(names.size());
     while (q.next()) {
         for (int c = 0; c < int(names.size()); ++c)
             result.columns[c] = q.value(c);
         result.record = RecordOf(result.columns);
+        result.counts.clear();
+        result.check.reset();
+        const std::optional<int32_t> id = RecordIds::Usable(result.columns[ID]);
+        if (id && spectra)
+            if (auto counts = StoredSpectra::Load(db, *id, nullptr))
+                result.counts = std::move(*counts);
+        if (id && checks)
+            if (auto check = CheckTable::LoadResultCheck(
+                    db, *id, result.columns[Datum_Mereni].toString(), nullptr))
+                result.check = *check;
         visit(result);
     }
     if (q.lastError().isValid()) {
@@ -177,7 +193,7 @@ bool ForEachResult(const QSqlDatabase& db, const ResultsQuery& query,
     return true;
 }
 
-Computed Compute(const ResultRecord& r) {
+Computed Compute(const ResultRecord& r, const std::vector<StoredCount>& counts) {
     Computed c;
     c.methodName = MethodCatalogue::MethodName(r.Metoda);
     MethodCatalogue::Rates rates;
@@ -195,6 +211,9 @@ Computed Compute(const ResultRecord& r) {
         c.secondaryNames << QuantityName(caption);
     while (c.secondaryNames.size() < qsizetype(c.evaluation.secondary.size()))
         c.secondaryNames << QString();
+    const CountingUncertainty::Outcome u = CountingUncertainty::Compute(r, counts);
+    if (u.available)
+        c.uncertainty = u.deciding.expanded;
     return c;
 }
 
@@ -232,13 +251,14 @@ QByteArray CsvHeader() {
                        QStringLiteral("Veličina"),     QStringLiteral("Hodnota [%]")};
     for (int i = 1; i <= SecondaryColumns; ++i)
         header << QStringLiteral("Podíl %1").arg(i) << QStringLiteral("Podíl %1 [%]").arg(i);
-    header << QStringLiteral("Verdikt") << QStringLiteral("Nejistota [%]");
+    header << QStringLiteral("Verdikt") << QStringLiteral("Nejistota [%]")
+           << QStringLiteral("Denní kontrola");
     return QByteArray("\xEF\xBB\xBF") + header.join(u';').toUtf8() + "\r\n";
 }
 
 QByteArray CsvLine(const StoredResult& result) {
     const QVariantList& c = result.columns;
-    const Computed computed = Compute(result.record);
+    const Computed computed = Compute(result.record, result.counts);
     auto number = [&c](int column) {
         return c[column].isNull() ? QString() : CsvNumber(float(c[column].toDouble()));
     };
@@ -279,7 +299,8 @@ QByteArray CsvLine(const StoredResult& result) {
     }
     fields << CsvText(PurityComputation::VerdictText(computed.evaluation.verdict))
            << (computed.uncertainty ? PurityComputation::Shown(float(*computed.uncertainty), Czech)
-                                    : QString());
+                                    : QString())
+           << (result.check ? CheckTable::StatusText(result.check->status) : QString());
     return fields.join(u';').toUtf8() + "\r\n";
 }
 
@@ -315,7 +336,7 @@ QByteArray JsonResult(const StoredResult& result, bool first) {
     for (int c = 0; c < int(names.size()); ++c)
         stored.insert(names[c], StoredValue(result.columns[c], c));
 
-    const Computed computed = Compute(result.record);
+    const Computed computed = Compute(result.record, result.counts);
     const PurityComputation::Evaluation& e = computed.evaluation;
     QJsonArray shares;
     for (size_t i = 0; i < e.secondary.size(); ++i)
@@ -328,11 +349,21 @@ QByteArray JsonResult(const StoredResult& result, bool first) {
         {QStringLiteral("podily"), shares},
         {QStringLiteral("verdikt"), VerdictCode(e.verdict)},
         {QStringLiteral("verdikt_text"), PurityComputation::VerdictText(e.verdict)},
-        {QStringLiteral("nejistota"),
-         computed.uncertainty ? QJsonValue(*computed.uncertainty) : QJsonValue(QJsonValue::Null)}};
+        {QStringLiteral("nejistota"), computed.uncertainty
+                                          ? JsonNumber(float(*computed.uncertainty))
+                                          : QJsonValue(QJsonValue::Null)}};
+    // The day's daily check of the detector the result was measured with, as kept with it.
+    QJsonValue check(QJsonValue::Null);
+    if (result.check)
+        check = QJsonObject{{QStringLiteral("stav"), CheckTable::StatusText(result.check->status)},
+                            {QStringLiteral("id"), result.check->checkId
+                                                       ? QJsonValue(qint64(*result.check->checkId))
+                                                       : QJsonValue(QJsonValue::Null)},
+                            {QStringLiteral("pokracovano"), result.check->goneOn}};
     const QJsonObject row{{QStringLiteral("ulozeno"), stored},
                           {QStringLiteral("cas_mereni"), IsoTime(result.record.Datum_Mereni)},
-                          {QStringLiteral("vypocet"), evaluation}};
+                          {QStringLiteral("vypocet"), evaluation},
+                          {QStringLiteral("kontrola"), check}};
     return QByteArray(first ? "\n    " : ",\n    ") +
            QJsonDocument(row).toJson(QJsonDocument::Compact);
 }

@@ -3,6 +3,8 @@
 #include "archive/ResultsQuery.h"
 #include "core/AppState.h"
 #include "measurement/PurityComputation.h"
+#include "records/CheckTable.h"
+#include "records/StoredSpectra.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,6 +30,8 @@ inline const QString FolderName = QStringLiteral("EXPORT");
 struct StoredResult {
     QVariantList columns;
     ResultRecord record;
+    std::vector<StoredCount> counts;  // kept with the row; none for a row stored without them
+    std::optional<ResultCheck> check; // the day's daily check the row was measured with
 };
 
 // Reads the rows of the selection in its order, one at a time (the whole archive may be
@@ -42,11 +46,11 @@ struct Computed {
     QString decidingName; // "Radiochemická čistota", "RCP" ...
     PurityComputation::Evaluation evaluation;
     QStringList secondaryNames; // in the order of evaluation.secondary
-    // Counting uncertainty of the deciding value (per cent), once the program computes one;
-    // written as empty (CSV) and null (JSON) until then.
+    // Counting uncertainty (k = 2) of the deciding value (per cent) from the counts kept with
+    // the row; written as empty (CSV) and null (JSON) for a row stored without them.
     std::optional<double> uncertainty;
 };
-Computed Compute(const ResultRecord& record);
+Computed Compute(const ResultRecord& record, const std::vector<StoredCount>& counts = {});
 
 // The verdict as a word for machines: VYHOVUJE, NEVYHOVUJE, NELZE_VYHODNOTIT.
 QString VerdictCode(PurityComputation::Verdict verdict);

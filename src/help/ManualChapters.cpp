@@ -14,6 +14,8 @@ QString PageOf(Screen screen) {
         return QStringLiteral("mereni.html");
     case Screen::Service:
         return QStringLiteral("servis.html");
+    case Screen::DetectorChecks:
+        return QStringLiteral("kontrola.html");
     case Screen::Results:
         return QStringLiteral("vysledky.html");
     }

@@ -6,7 +6,7 @@
 // folder "manual" of the program folder, one HTML page per chapter.
 namespace ManualChapters {
 
-enum class Screen { Start, KitRegister, Measurement, Service, Results };
+enum class Screen { Start, KitRegister, Measurement, Service, DetectorChecks, Results };
 
 inline const QString FolderName = QStringLiteral("manual");
 inline const QString Contents = QStringLiteral("index.html");

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <limits>
 
 DemoInstrument::DemoInstrument(QString programFolder, std::mt19937::result_type seed)
@@ -36,6 +37,35 @@ bool DemoInstrument::SimulateSpectrum(McaProtocol::SpectrumRead& read) {
         const double r = uniform(random_);
         int32_t& channel = read.RxSpectrum[size_t(i)];
         channel = NumberText::RoundHalfEven(double(channel) + stored / (100.0 * r + 1.0));
+        total += channel;
+    }
+    read.TotalCounts = int32_t(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
+    return true;
+}
+
+bool DemoInstrument::SimulateCount(const QString& fileName, McaProtocol::SpectrumRead& read) {
+    auto rates = checkRates_.find(fileName);
+    if (rates == checkRates_.end()) {
+        RegularFile file(programFolder_ + u'/' + fileName);
+        const std::optional<QByteArray> content = file.read(MinimumFileSize);
+        if (!content || content->size() < MinimumFileSize)
+            return false;
+        const uchar* data = reinterpret_cast<const uchar*>(content->constData());
+        // Offset 2: the counting time of the stored counts, in seconds.
+        const double seconds = std::max<qint32>(1, qFromLittleEndian<qint32>(data + 2));
+        std::vector<double> perSecond(size_t(InstrumentState::Channels) + 1, 0.0);
+        for (int i = 1; i <= InstrumentState::Channels; ++i)
+            perSecond[size_t(i)] =
+                std::max(0.0, double(qFromLittleEndian<qint32>(data + 6 + 4 * i)) / seconds);
+        rates = checkRates_.emplace(fileName, std::move(perSecond)).first;
+    }
+    int64_t total = 0;
+    for (int i = 1; i <= InstrumentState::Channels; ++i) {
+        const double mean = rates->second[size_t(i)] * PollSeconds;
+        int32_t& channel = read.RxSpectrum[size_t(i)];
+        if (mean > 0)
+            channel += std::poisson_distribution<int32_t>(mean)(random_);
         total += channel;
     }
     read.TotalCounts = int32_t(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
@@ -79,7 +109,12 @@ McaReply DemoInstrument::Answer(const QString& name, int32_t countTime, int16_t&
     }
     if (!counting_ || name != QLatin1String("GXT0"))
         return reply; // nothing changes: there is nothing to parse
-    if (!source_(spectrum_)) {
+    const bool simulated = onDetector_ == McaCommands::OnDetector::CheckSource
+                               ? SimulateCount(CheckSourceFile, spectrum_)
+                           : onDetector_ == McaCommands::OnDetector::Nothing
+                               ? SimulateCount(BackgroundFile, spectrum_)
+                               : source_(spectrum_);
+    if (!simulated) {
         // Without a spectrum the count cannot go on: it ends as a failed read.
         spectrumMissing_ = true;
         mcaState = 0;

@@ -5,10 +5,14 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <random>
+#include <vector>
 
 // The demonstration build's instrument: it answers every command without a port, replays test.spk
-// from the program folder with a fresh random scaling per channel for every spectrum poll, and
+// from the program folder with a fresh random scaling per channel for every spectrum poll (for a
+// check of the detector: the Cs-137 check source of cs137.spk, or the room background of
+// pozadi.spk, each counted with Poisson noise around its stored rates), and
 // keeps the counting times itself: a count started with "CST" runs half a second per spectrum
 // poll and ends when its real time reaches CountTime. Like an MCA it keeps the spectrum of its
 // last count, which the final read "GXT1" returns also after the count. The generator is the
@@ -17,6 +21,9 @@ class DemoInstrument {
 public:
     static constexpr qint64 MinimumFileSize = 4106; // header and channels 0..1024
     static inline const QString FileName = QStringLiteral("test.spk");
+    // The spectra of a check of the detector: the Cs-137 check source, and the room background.
+    static inline const QString CheckSourceFile = QStringLiteral("cs137.spk");
+    static inline const QString BackgroundFile = QStringLiteral("pozadi.spk");
     static constexpr float PollSeconds = 0.5f;
     // What differs in a measurement on this instrument (McaCommands asks it): its spectra are
     // scaled for samples, so a background series' mean rate is divided by this once more, and
@@ -36,6 +43,13 @@ public:
     // [0, 1)) and sets TotalCounts to their sum. False, with the spectrum untouched, when test.spk
     // is missing or shorter than MinimumFileSize.
     bool SimulateSpectrum(McaProtocol::SpectrumRead& read);
+    // Adds half a second of a stored spectrum's rates (its counts over its counting time) to each
+    // channel with Poisson noise, as a detector counts; false, untouched, when the file is missing
+    // or short.
+    bool SimulateCount(const QString& fileName, McaProtocol::SpectrumRead& read);
+
+    // What lies on the detector: test.spk replays for a sample, the check spectra for a check.
+    void SetOnDetector(McaCommands::OnDetector what) { onDetector_ = what; }
 
     // The answer to a command whose McaState the link has already set (answered, and the spectrum
     // it carries). "CST" starts a count at 0 s with an empty spectrum. While it runs, "GXT0" adds a
@@ -57,4 +71,7 @@ private:
     bool advancePending_ = false;
     bool spectrumMissing_ = false;
     McaProtocol::SpectrumRead spectrum_; // of the count running or the last one
+    McaCommands::OnDetector onDetector_ = McaCommands::OnDetector::Sample;
+    // The check spectra's rates as read (file name -> counts per second, channels 0..1024).
+    std::map<QString, std::vector<double>> checkRates_;
 };

@@ -51,4 +51,11 @@ public:
     // False for an instrument without serial ports (the demonstration instrument): the exit has
     // no high voltage to switch off.
     virtual bool HasSerialPorts() const { return true; }
+
+    // What the worker was asked to put on the detector for the counts that follow: a sample (a
+    // kit measurement, the service screen), nothing (the room background of a check of the
+    // detector) or the Cs-137 check source. An MCA counts whatever lies there; the demonstration
+    // instrument replays a spectrum of its own for each.
+    enum class OnDetector { Sample, Nothing, CheckSource };
+    virtual void SetOnDetector(OnDetector what) { (void)what; }
 };

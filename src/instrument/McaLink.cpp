@@ -147,6 +147,11 @@ int32_t McaLink::RepeatedCounts(int32_t counts, int measurementNumber) const {
     return demo_ ? DemoInstrument::RepeatedCounts(counts, measurementNumber) : counts;
 }
 
+void McaLink::SetOnDetector(OnDetector what) {
+    if (demo_)
+        demo_->SetOnDetector(what);
+}
+
 bool McaLink::HasSerialPorts() const {
     return demo_ == nullptr;
 }

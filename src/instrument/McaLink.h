@@ -39,6 +39,7 @@ public:
     double BackgroundDivisor() const override;
     int32_t RepeatedCounts(int32_t counts, int measurementNumber) const override;
     bool HasSerialPorts() const override;
+    void SetOnDetector(OnDetector what) override;
 
     // Reopens the port of ActiveMca and brings the MCA into the program's settings; failures go
     // to the status line.

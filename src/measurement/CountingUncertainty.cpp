@@ -210,8 +210,7 @@ QString Text(const Quantity& quantity, const QLocale& locale) {
 }
 
 QString NearLimitText() {
-    return QStringLiteral("Limit leží uvnitř intervalu ± U: hodnocení je v mezích nejistoty "
-                          "měření.");
+    return QStringLiteral("Verdikt je v mezích nejistoty od limitu.");
 }
 
 } // namespace CountingUncertainty

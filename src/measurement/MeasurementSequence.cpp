@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/Services.h"
 #include "instrument/McaCommands.h"
+#include "measurement/CountingUncertainty.h"
 #include "measurement/MeasurementScreens.h"
 #include "measurement/PurityComputation.h"
 #include "measurement/ResultPresentation.h"
@@ -93,7 +94,52 @@ void MeasurementSequence::StartMeasurement(const MeasurementKit& kit) {
     running_ = true;
     MeasurementGuard guard{screens_, running_};
     screens_.SetToolbarPanelEnabled(false);
+    if (!AskAboutDailyCheck())
+        return;
     RunMeasurement();
+}
+
+QString MeasurementSequence::WithoutPassedCheckText() {
+    return QStringLiteral("Měřeno bez vyhovující denní kontroly.");
+}
+
+bool MeasurementSequence::AskAboutDailyCheck() {
+    check_.reset();
+    if (!dailyCheck_)
+        return true;
+    const CheckStore::Today today = dailyCheck_();
+    ResultCheck check;
+    if (today.check)
+        check.checkId = today.check->id;
+    QString what;
+    switch (today.status) {
+    case CheckStore::Today::Status::Passed:
+        check.status = ResultCheck::Status::Passed;
+        check_ = check;
+        return true;
+    case CheckStore::Today::Status::Failed: {
+        check.status = ResultCheck::Status::Failed;
+        const QString time = today.check->time.toString(QStringLiteral("H:mm"));
+        what = today.check->overall == CheckVerdict::Fail
+                   ? QStringLiteral("Dnešní denní kontrola detektoru (%1) NEVYHOVUJE.").arg(time)
+                   : QStringLiteral("Dnešní denní kontrolu detektoru (%1) nelze vyhodnotit.")
+                         .arg(time);
+        break;
+    }
+    case CheckStore::Today::Status::Missing:
+        check.status = ResultCheck::Status::Missing;
+        what =
+            today.error.isEmpty()
+                ? QStringLiteral("Dnes nebyla provedena denní kontrola detektoru.")
+                : QStringLiteral("Denní kontrolu detektoru nelze přečíst (%1).").arg(today.error);
+        break;
+    }
+    if (!services_.dialogs.AskYesNo(QStringLiteral("Denní kontrola detektoru"),
+                                    what + CrLf + QStringLiteral("Chcete přesto měřit ?")))
+        return false;
+    check.goneOn = true;
+    check_ = check;
+    return true;
 }
 
 void MeasurementSequence::RunMeasurement() {
@@ -148,14 +194,19 @@ bool MeasurementSequence::RunPass() {
     if (!RunParts(*scheme))
         return false;
 
-    const ResultPresentation shown =
+    ResultPresentation shown =
         ResultPresentation::Live(code, rates_, kit_.kit.Cistota, kit_.kit.Necistota, kit_.kitName);
+    const ResultRecord row = PassRow(code);
+    const std::vector<StoredCount> counts = PassCounts(row);
+    shown.ShowUncertainty(CountingUncertainty::Compute(row, counts));
+    if (check_ && !check_->passed())
+        shown.AddNote(WithoutPassedCheckText());
     const uint8_t answer = screens_.ShowResult(shown);
     if (shown.window == MethodCatalogue::ResultWindow::Vysl)
         m.ResultChoice = answer;
     else
         m.MultiResultChoice = answer;
-    StoreResult(code, shown);
+    StoreResult(row, counts, shown);
     return answer == 2;
 }
 
@@ -383,10 +434,9 @@ void MeasurementSequence::Notice(const QString& text) {
     services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Pozor"), text));
 }
 
-void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown) {
-    AppState& state = services_.state;
+ResultRecord MeasurementSequence::PassRow(int code) const {
+    const AppState& state = services_.state;
     ResultRecord row;
-    row.Datum_Mereni = services_.clock.now();
     row.Uzivatel_M = state.shell.CurrentUserName;
     row.Nazev_Kitu = kit_.kitName;
     row.Metoda = code;
@@ -402,19 +452,29 @@ void MeasurementSequence::StoreResult(int code, const ResultPresentation& shown)
     row.Par_1 = kit_.kit.Par_1;
     row.Par_2 = kit_.kit.Par_2;
     row.Pozadi = state.measurement.BackgroundRate;
+    return row;
+}
 
-    // The counts behind the row: the background series only when its rate is the one stored.
+std::vector<StoredCount> MeasurementSequence::PassCounts(const ResultRecord& row) const {
+    // The background series only when its rate is the one stored.
     std::vector<StoredCount> counts;
     if (row.Pozadi == backgroundOfCounts_)
         counts = backgroundCounts_;
     counts.insert(counts.end(), passCounts_.begin(), passCounts_.end());
+    return counts;
+}
+
+void MeasurementSequence::StoreResult(ResultRecord row, const std::vector<StoredCount>& counts,
+                                      const ResultPresentation& shown) {
+    AppState& state = services_.state;
+    row.Datum_Mereni = services_.clock.now();
 
     // The one failure that may never lose a result silently: the worker sees the values and
     // decides; a repeated attempt cannot store the row twice.
     bool tried = false;
     for (;;) {
         QString error;
-        if (store_.Store(row, counts, tried, &error)) {
+        if (store_.Store(row, counts, check_, tried, &error)) {
             state.measurement.CurrentResult = row;
             return;
         }
@@ -444,12 +504,18 @@ void MeasurementSequence::ShowStoredResult(int code) {
         return;
     QString error;
     const auto counts = store_.Counts(services_.state.measurement.CurrentResult.ID, &error);
-    ShowStoredResult(code, counts, error);
+    ShowStoredWindow(code, counts, error, true);
 }
 
 void MeasurementSequence::ShowStoredResult(int code,
                                            const std::optional<std::vector<StoredCount>>& counts,
                                            const QString& error) {
+    ShowStoredWindow(code, counts, error, false);
+}
+
+void MeasurementSequence::ShowStoredWindow(int code,
+                                           const std::optional<std::vector<StoredCount>>& counts,
+                                           QString error, bool storedHere) {
     if (!MethodCatalogue::IsMeasurable(code))
         return;
     ResultRecord row = services_.state.measurement.CurrentResult;
@@ -462,10 +528,14 @@ void MeasurementSequence::ShowStoredResult(int code,
         shown.storedCounts = *counts;
         shown.recomputationReport = outcome.report;
         shown.recomputationAgrees = outcome.agrees;
+        shown.ShowUncertainty(CountingUncertainty::Compute(row, shown.storedCounts));
     } else {
         shown.offersStoredCounts = true;
         shown.recomputationReport = QStringLiteral("Spektra výsledku nelze přečíst: ") + error;
     }
+    if (storedHere)
+        if (const auto check = store_.CheckOf(row, &error); check && *check && !(*check)->passed())
+            shown.AddNote(WithoutPassedCheckText());
     screens_.ShowResult(shown);
     if (shown.window == MethodCatalogue::ResultWindow::Vysl)
         services_.state.measurement.ResultChoice = 1;

@@ -2,12 +2,15 @@
 
 #include "measurement/MeasurementKit.h"
 #include "methods/MethodCatalogue.h"
+#include "qc/CheckStore.h"
+#include "records/CheckTable.h"
 #include "records/StoredSpectra.h"
 #include "spectrum/AcquisitionCycle.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct Services;
@@ -35,9 +38,18 @@ public:
     // outside 1..13.
     void ShowStoredResult(int code);
     // The same with the counts behind CurrentResult as read elsewhere (the shared archive), or
-    // why they could not be read (counts none).
+    // why they could not be read (counts none). The daily checks of this station's file say
+    // nothing of a result read from elsewhere.
     void ShowStoredResult(int code, const std::optional<std::vector<StoredCount>>& counts,
                           const QString& error);
+
+    // Where the measurement learns the day's daily check of the detector before it counts: when
+    // it is missing or has not passed, the worker is asked whether to measure all the same, and
+    // the answer goes with the result. Without it nothing is asked or kept.
+    using DailyCheckOfToday = std::function<CheckStore::Today()>;
+    void setDailyCheck(DailyCheckOfToday today) { dailyCheck_ = std::move(today); }
+    // The window's words for a result measured without a passed daily check.
+    static QString WithoutPassedCheckText();
 
     bool running() const { return running_; }
     // The six rates of the current (or last) pass.
@@ -49,6 +61,10 @@ public:
     enum class CountEnd { Completed, Stopped, NotStarted };
 
 private:
+    // The stored result's window; a row of this station's file also says when it was measured
+    // without a passed daily check.
+    void ShowStoredWindow(int code, const std::optional<std::vector<StoredCount>>& counts,
+                          QString error, bool storedHere);
     class KitCount;
 
     // What one count measured of its own: window counts and live time of its final read, or of
@@ -69,6 +85,8 @@ private:
     };
     enum class SeriesEnd { Completed, Stopped, NotStarted };
 
+    // The day's check asked about; false when the worker chose not to measure.
+    bool AskAboutDailyCheck();
     void RunMeasurement();
     // One pass; true when the worker asked to repeat it.
     bool RunPass();
@@ -81,7 +99,12 @@ private:
     void ShowCountLabels(const CountReading& reading, bool finalRead);
     PlotMath::WindowChoice KitWindow() const;
     void Notice(const QString& text);
-    void StoreResult(int code, const ResultPresentation& shown);
+    // The row of the pass as it will be stored (its time is set when it is stored), and the
+    // counts behind it.
+    ResultRecord PassRow(int code) const;
+    std::vector<StoredCount> PassCounts(const ResultRecord& row) const;
+    void StoreResult(ResultRecord row, const std::vector<StoredCount>& counts,
+                     const ResultPresentation& shown);
     StoredCount Kept(const PartCount& count, StoredCount::Kind kind, int number) const;
 
     Services& services_;
@@ -96,4 +119,6 @@ private:
     float backgroundOfCounts_ = 0;
     std::vector<StoredCount> passCounts_;
     bool running_ = false;
+    DailyCheckOfToday dailyCheck_;
+    std::optional<ResultCheck> check_; // of the measurement running; nothing without a gate
 };

@@ -16,6 +16,12 @@ struct Builder {
     ResultPresentation& p;
     void set(const QString& name, const QString& text) { p.texts[name] = text; }
     void hide(const QString& name) { p.hidden.insert(name); }
+    // The i-th secondary quantity is shown in this value label.
+    void quantity(size_t i, const char* name) {
+        if (p.secondaryLabels.size() <= i)
+            p.secondaryLabels.resize(i + 1);
+        p.secondaryLabels[i] = QString::fromLatin1(name);
+    }
 };
 
 // Vysl: two rates, the deciding quantity and, for code 5, the pertechnetate row.
@@ -56,6 +62,7 @@ void FillVysl(Builder b, int code, const Rates& r, const Evaluation& e, Occasion
     if (code == 5) {
         b.set(QStringLiteral("Label1_10"), MethodCatalogue::Words(5).secondary.at(0));
         b.set(QStringLiteral("Label2_3"), e.secondary.at(0).text);
+        b.quantity(0, "Label2_3");
         b.set(QStringLiteral("Label1_9"), QStringLiteral("[%]"));
     } else {
         b.hide(QStringLiteral("Label1_10"));
@@ -81,6 +88,8 @@ void FillVysl67(Builder b, int code, const Rates& r, const Evaluation& e, const 
     if (code == 3 || !e.deciding.known) {
         b.set(QStringLiteral("Label1_15"), QStringLiteral("Technecistan je :"));
         b.set(QStringLiteral("Label2_5"), code == 3 ? e.secondary.at(0).text : QStringLiteral("?"));
+        if (code == 3)
+            b.quantity(0, "Label2_5");
         b.set(QStringLiteral("Label1_16"), QStringLiteral("[%]"));
     } else {
         b.hide(QStringLiteral("Label1_15"));
@@ -114,6 +123,9 @@ void FillVysl10(Builder b, int code, const Rates& r, const Evaluation& e, const 
         b.set(QStringLiteral("Label2_8"), e.secondary.at(1).text);
         b.set(QStringLiteral("Label1_19"), words.at(2));
         b.set(QStringLiteral("Label2_9"), e.secondary.at(2).text);
+        b.quantity(0, "Label2_5");
+        b.quantity(1, "Label2_8");
+        b.quantity(2, "Label2_9");
         return;
     }
     for (const char* name : {"Label2_1", "Label2_4", "Label2_7"})
@@ -130,6 +142,8 @@ void FillVysl10(Builder b, int code, const Rates& r, const Evaluation& e, const 
         b.set(QStringLiteral("Label2_8"), e.secondary.at(1).text);
         b.set(QStringLiteral("Label1_19"), Dash);
         b.set(QStringLiteral("Label2_9"), Dash);
+        b.quantity(0, "Label2_5");
+        b.quantity(1, "Label2_8");
         return;
     }
     // Codes 12 and 13: three eluates, or two eluates and the column.
@@ -144,6 +158,8 @@ void FillVysl10(Builder b, int code, const Rates& r, const Evaluation& e, const 
     b.set(QStringLiteral("Label2_8"), Dash);
     b.set(QStringLiteral("Label1_19"), words.at(1));
     b.set(QStringLiteral("Label2_9"), e.secondary.at(1).text);
+    b.quantity(0, "Label2_5");
+    b.quantity(1, "Label2_9");
 }
 
 ResultPresentation Build(int code, const Rates& rates, float cistota, float necistota,
@@ -183,6 +199,26 @@ ResultPresentation Build(int code, const Rates& rates, float cistota, float neci
 QString ResultPresentation::text(const QString& objectName) const {
     const auto it = texts.find(objectName);
     return it == texts.end() ? QString() : it->second;
+}
+
+void ResultPresentation::ShowUncertainty(const CountingUncertainty::Outcome& outcome,
+                                         const QLocale& locale) {
+    if (!outcome.available)
+        return;
+    auto show = [&](const QString& label, const CountingUncertainty::Quantity& quantity) {
+        const QString text = CountingUncertainty::Text(quantity, locale);
+        if (!label.isEmpty() && !text.isEmpty() && !isHidden(label))
+            uncertainties[label] = text;
+    };
+    show(QStringLiteral("Label2_2"), outcome.deciding);
+    for (size_t i = 0; i < outcome.secondary.size() && i < secondaryLabels.size(); ++i)
+        show(secondaryLabels[i], outcome.secondary[i]);
+    if (outcome.verdictWithinUncertainty)
+        AddNote(CountingUncertainty::NearLimitText());
+}
+
+void ResultPresentation::AddNote(const QString& text) {
+    note = note.isEmpty() ? text : note + QStringLiteral("  ") + text;
 }
 
 ResultPresentation ResultPresentation::Live(int code, const Rates& rates, float cistota,

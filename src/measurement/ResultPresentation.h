@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measurement/CountingUncertainty.h"
 #include "measurement/PurityComputation.h"
 #include "methods/MethodCatalogue.h"
 #include "records/StoredSpectra.h"
@@ -36,6 +37,21 @@ struct ResultPresentation {
     std::vector<StoredCount> storedCounts;
     QString recomputationReport;
     bool recomputationAgrees = false;
+
+    // The counting uncertainty (k = 2) beside the values it belongs to, by the objectName of the
+    // value's label ("Label2_2" -> "± 0,38"); none for a result without its counts.
+    std::map<QString, QString> uncertainties;
+    // One line under the values: the verdict within the counting uncertainty of its limit, a
+    // result measured without a passed daily check of the detector; empty: none.
+    QString note;
+    // The value labels of the secondary quantities in the order of evaluation.secondary (empty
+    // where the window does not show one); the deciding quantity is always in Label2_2.
+    std::vector<QString> secondaryLabels;
+
+    // The uncertainty of every value shown, and the note when a limit lies within it.
+    void ShowUncertainty(const CountingUncertainty::Outcome& outcome,
+                         const QLocale& locale = QLocale());
+    void AddNote(const QString& text);
 
     QString text(const QString& objectName) const;
     bool isHidden(const QString& objectName) const { return hidden.count(objectName) > 0; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/CheckTable.h"
 #include "records/StoredSpectra.h"
 
 #include <QString>
@@ -23,9 +24,22 @@ public:
     bool Store(ResultRecord& row, bool alreadyTried, QString* error) {
         return Store(row, {}, alreadyTried, error);
     }
+    // The same, with what the measurement knew of the day's daily check of the detector, kept
+    // with the row (a storage that keeps no checks drops it).
+    virtual bool Store(ResultRecord& row, const std::vector<StoredCount>& counts,
+                       const std::optional<ResultCheck>& check, bool alreadyTried, QString* error) {
+        (void)check;
+        return Store(row, counts, alreadyTried, error);
+    }
     // The counts stored with the result of that ID (empty when it has none); nothing when they
     // cannot be read.
     virtual std::optional<std::vector<StoredCount>> Counts(int32_t /*id*/, QString* /*error*/) {
         return std::vector<StoredCount>{};
+    }
+    // The daily check kept with the row (its ID and time of measurement); nothing inside for a
+    // result kept without one, nothing at all when it cannot be read.
+    virtual std::optional<std::optional<ResultCheck>> CheckOf(const ResultRecord& /*row*/,
+                                                              QString* /*error*/) {
+        return std::optional<ResultCheck>();
     }
 };

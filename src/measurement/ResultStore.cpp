@@ -29,8 +29,23 @@ QJsonObject ResultStore::Values(const ResultRecord& row) {
     return values;
 }
 
+QJsonObject ResultStore::CheckValues(const ResultCheck& check) {
+    QJsonObject values;
+    values.insert(QStringLiteral("ID"),
+                  check.checkId ? QJsonValue(qint64(*check.checkId)) : QJsonValue());
+    values.insert(QStringLiteral("Stav"), CheckTable::StatusText(check.status));
+    values.insert(QStringLiteral("Pokracovano"), check.goneOn);
+    return values;
+}
+
 bool ResultStore::Store(ResultRecord& row, const std::vector<StoredCount>& counts,
                         bool alreadyTried, QString* error) {
+    return Store(row, counts, std::nullopt, alreadyTried, error);
+}
+
+bool ResultStore::Store(ResultRecord& row, const std::vector<StoredCount>& counts,
+                        const std::optional<ResultCheck>& check, bool alreadyTried,
+                        QString* error) {
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
@@ -103,11 +118,15 @@ bool ResultStore::Store(ResultRecord& row, const std::vector<StoredCount>& count
     QString engineError;
     if (!StoredSpectra::Insert(db, id, counts, &engineError))
         return rollback(engineError);
+    if (check && !CheckTable::InsertResultCheck(db, id, when, *check, &engineError))
+        return rollback(engineError);
     if (audit_) {
         ResultRecord stored = row;
         stored.ID = id;
         QJsonObject details = Values(stored);
         details.insert(QStringLiteral("Spektra"), int(counts.size()));
+        if (check)
+            details.insert(QStringLiteral("Kontrola"), CheckValues(*check));
         QString auditError;
         if (!audit_->Append(AuditAction::ResultStored, QStringLiteral("Result ID=%1").arg(id),
                             AuditTrail::Json(details), &auditError))
@@ -130,4 +149,18 @@ std::optional<std::vector<StoredCount>> ResultStore::Counts(int32_t id, QString*
     if (id < 1)
         return std::vector<StoredCount>{}; // a row without a usable ID has no spectra
     return StoredSpectra::Load(data2_.handle(), id, error);
+}
+
+std::optional<std::optional<ResultCheck>> ResultStore::CheckOf(const ResultRecord& row,
+                                                               QString* error) {
+    if (!data2_.isOpen()) {
+        if (error)
+            *error = QStringLiteral("databáze výsledků není otevřena");
+        return std::nullopt;
+    }
+    // A file of an older build may not have the table yet (it is added at start-up).
+    if (data2_.hasTable(QStringLiteral("Vysledek_Kontrola")) == Database::TablePresence::Absent)
+        return std::optional<ResultCheck>();
+    return CheckTable::LoadResultCheck(data2_.handle(), row.ID,
+                                       Database::DateTimeText(row.Datum_Mereni), error);
 }

@@ -18,8 +18,16 @@ public:
     using ResultStorage::Store;
     bool Store(ResultRecord& row, const std::vector<StoredCount>& counts, bool alreadyTried,
                QString* error) override;
+    bool Store(ResultRecord& row, const std::vector<StoredCount>& counts,
+               const std::optional<ResultCheck>& check, bool alreadyTried, QString* error) override;
 
     std::optional<std::vector<StoredCount>> Counts(int32_t id, QString* error) override;
+    std::optional<std::optional<ResultCheck>> CheckOf(const ResultRecord& row,
+                                                      QString* error) override;
+
+    // A result's check as the trail records it: the check's ID, its status and whether the
+    // worker went on without a passed one.
+    static QJsonObject CheckValues(const ResultCheck& check);
 
     // The row's columns and values as the trail records them.
     static QJsonObject Values(const ResultRecord& row);

@@ -3,6 +3,7 @@
 #include "core/CzechPreposition.h"
 #include "core/NumberText.h"
 #include "instrument/DemoInstrument.h"
+#include "measurement/CountingUncertainty.h"
 #include "spectrum/PlotMath.h"
 
 namespace StoredRecomputation {
@@ -222,6 +223,14 @@ Outcome Recompute(const ResultRecord& row, const std::vector<StoredCount>& count
     lines << QStringLiteral("Výsledek = %1\u00A0%  %2")
                  .arg(out.evaluation.deciding.text,
                       PurityComputation::VerdictText(out.evaluation.verdict));
+    const CountingUncertainty::Outcome uncertainty = CountingUncertainty::Compute(row, counts);
+    if (uncertainty.available) {
+        lines << QStringLiteral("Nejistota z počtu impulzů (k = 2): %1 %2\u00A0%")
+                     .arg(out.evaluation.deciding.text,
+                          CountingUncertainty::Text(uncertainty.deciding, locale));
+        if (uncertainty.verdictWithinUncertainty)
+            lines << CountingUncertainty::NearLimitText();
+    }
     if (out.agrees)
         lines << QStringLiteral("SHODA s uloženým záznamem.");
     else

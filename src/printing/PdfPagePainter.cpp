@@ -259,6 +259,21 @@ bool PdfPagePainter::frame(double x1Mm, double y1Mm, double x2Mm, double y2Mm) {
     return true;
 }
 
+bool PdfPagePainter::picture(double x1Mm, double y1Mm, double x2Mm, double y2Mm, double unitMm,
+                             const Picture& draw) {
+    if (!ensureJob())
+        return false;
+    if (!(unitMm > 0) || !draw)
+        return true;
+    painter_.save();
+    painter_.translate(dots(x1Mm), dots(y1Mm));
+    painter_.scale(dots(unitMm), dots(unitMm));
+    draw(painter_, QRectF(0, 0, (x2Mm - x1Mm) / unitMm, (y2Mm - y1Mm) / unitMm));
+    painter_.restore();
+    painter_.setFont(font_);
+    return true;
+}
+
 bool PdfPagePainter::endJob() {
     if (!active_)
         return true;

@@ -38,6 +38,8 @@ public:
     bool text(double xMm, double yMm, const QString& text) override;
     bool fillRect(double x1Mm, double y1Mm, double x2Mm, double y2Mm) override;
     bool frame(double x1Mm, double y1Mm, double x2Mm, double y2Mm) override;
+    bool picture(double x1Mm, double y1Mm, double x2Mm, double y2Mm, double unitMm,
+                 const Picture& draw) override;
     bool endJob() override;
     QString elided(const QString& text, double widthMm) const override;
     QString error() const override { return error_; }

@@ -3,6 +3,11 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
+class QPainter;
+class QRectF;
+
 // Where a printed report draws: landscape pages in millimetres from the top left corner of the
 // printable area. PdfPagePainter paints a PDF document; tests record the calls.
 // Every call returns false when that step failed; error() then says why. A call after a failed
@@ -22,6 +27,16 @@ public:
     virtual bool fillRect(double x1Mm, double y1Mm, double x2Mm, double y2Mm) = 0;
     // The outline of a rectangle, in the line width.
     virtual bool frame(double x1Mm, double y1Mm, double x2Mm, double y2Mm) = 0;
+    // A picture (a chart) drawn by a function of its own into a rectangle of the page: it is
+    // handed a painter whose unit is `unitMm` millimetres with the rectangle's top left corner at
+    // the origin, and the rectangle in those units. A painter that keeps no pictures (a test's
+    // recorder) leaves the rectangle empty.
+    using Picture = std::function<void(QPainter& painter, const QRectF& area)>;
+    virtual bool picture(double x1Mm, double y1Mm, double x2Mm, double y2Mm, double unitMm,
+                         const Picture& draw) {
+        (void)x1Mm, (void)y1Mm, (void)x2Mm, (void)y2Mm, (void)unitMm, (void)draw;
+        return true;
+    }
     // Ends the job and sends it.
     virtual bool endJob() = 0;
 

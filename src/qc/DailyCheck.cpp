@@ -208,26 +208,25 @@ QString OverallText(const CheckRow& row) {
                  : QStringLiteral("Test chí-kvadrát NELZE VYHODNOTIT !");
 }
 
-QStringList Lines(const CheckRow& row, const QLocale& locale) {
+std::vector<Item> Items(const CheckRow& row, const QLocale& locale) {
     const QJsonObject limits = QJsonDocument::fromJson(row.limits.toUtf8()).object();
     auto limit = [&](const char* key) {
         return locale.toString(limits.value(QLatin1String(key)).toDouble(), 'g', 6);
     };
-    auto line = [](const QString& text, CheckVerdict verdict) {
-        return text + QStringLiteral("   ") + VerdictWord(verdict);
+    std::vector<Item> lines;
+    auto add = [&lines](const QString& text, CheckVerdict verdict) {
+        lines.push_back(Item{text, verdict});
     };
-    QStringList lines;
     if (row.kind == CheckKind::ChiSquare) {
         if (row.chiSquare)
-            lines << line(QStringLiteral("Chí-kvadrát : %1 z %2 měření (povoleno %3 až %4)")
-                              .arg(Fixed(*row.chiSquare, 2, locale))
-                              .arg(row.countNumber)
-                              .arg(Fixed(row.chiSquareLow.value_or(0), 2, locale),
-                                   Fixed(row.chiSquareHigh.value_or(0), 2, locale)),
-                          row.chiSquareVerdict);
+            add(QStringLiteral("Chí-kvadrát : %1 z %2 měření (povoleno %3 až %4)")
+                    .arg(Fixed(*row.chiSquare, 2, locale))
+                    .arg(row.countNumber)
+                    .arg(Fixed(row.chiSquareLow.value_or(0), 2, locale),
+                         Fixed(row.chiSquareHigh.value_or(0), 2, locale)),
+                row.chiSquareVerdict);
         else
-            lines << line(QStringLiteral("Chí-kvadrát : ?"), row.chiSquareVerdict);
-        lines << OverallText(row);
+            add(QStringLiteral("Chí-kvadrát : ?"), row.chiSquareVerdict);
         return lines;
     }
 
@@ -239,35 +238,40 @@ QStringList Lines(const CheckRow& row, const QLocale& locale) {
                            Signed((*row.peakEnergy - LineKev) / LineKev * 100, 2, locale),
                            limit("Poloha_piku_tolerance"))
                 : QStringLiteral("? keV");
-        lines << line(QStringLiteral("Poloha píku : kanál %1 = %2")
-                          .arg(Fixed(*row.peakChannel, 1, locale), energy),
-                      row.peakVerdict);
-        lines << line(QStringLiteral("FWHM : %1 keV = %2 % (nejvýše %3 %)")
-                          .arg(row.fwhmKev ? Fixed(*row.fwhmKev, 1, locale) : QStringLiteral("?"),
-                               Fixed(row.fwhmPercent.value_or(0), 2, locale), limit("FWHM_max")),
-                      row.fwhmVerdict);
+        add(QStringLiteral("Poloha píku : kanál %1 = %2")
+                .arg(Fixed(*row.peakChannel, 1, locale), energy),
+            row.peakVerdict);
+        add(QStringLiteral("FWHM : %1 keV = %2 % (nejvýše %3 %)")
+                .arg(row.fwhmKev ? Fixed(*row.fwhmKev, 1, locale) : QStringLiteral("?"),
+                     Fixed(row.fwhmPercent.value_or(0), 2, locale), limit("FWHM_max")),
+            row.fwhmVerdict);
     } else {
-        lines << line(QStringLiteral("Poloha píku : pík nebyl nalezen"), row.peakVerdict);
-        lines << line(QStringLiteral("FWHM : ?"), row.fwhmVerdict);
+        add(QStringLiteral("Poloha píku : pík nebyl nalezen"), row.peakVerdict);
+        add(QStringLiteral("FWHM : ?"), row.fwhmVerdict);
     }
     if (row.netRate && row.expectedRate)
-        lines << line(QStringLiteral("Čistá četnost : %1 s-1, očekávaná %2 s-1 (%3 %, povoleno "
-                                     "± %4 %)")
-                          .arg(Fixed(*row.netRate, 2, locale), Fixed(*row.expectedRate, 2, locale),
-                               Signed(row.rateDeviation.value_or(0), 2, locale),
-                               limit("Cetnost_tolerance")),
-                      row.rateVerdict);
+        add(QStringLiteral("Čistá četnost : %1 s-1, očekávaná %2 s-1 (%3 %, povoleno "
+                           "± %4 %)")
+                .arg(Fixed(*row.netRate, 2, locale), Fixed(*row.expectedRate, 2, locale),
+                     Signed(row.rateDeviation.value_or(0), 2, locale), limit("Cetnost_tolerance")),
+            row.rateVerdict);
     else if (row.netRate)
-        lines << line(QStringLiteral("Čistá četnost : %1 s-1 (reference není nastavena)")
-                          .arg(Fixed(*row.netRate, 2, locale)),
-                      row.rateVerdict);
+        add(QStringLiteral("Čistá četnost : %1 s-1 (reference není nastavena)")
+                .arg(Fixed(*row.netRate, 2, locale)),
+            row.rateVerdict);
     else
-        lines << line(QStringLiteral("Čistá četnost : ?"), row.rateVerdict);
-    lines << line(
-        QStringLiteral("Pozadí : %1 s-1 (nejvýše %2 s-1)")
+        add(QStringLiteral("Čistá četnost : ?"), row.rateVerdict);
+    add(QStringLiteral("Pozadí : %1 s-1 (nejvýše %2 s-1)")
             .arg(row.backgroundRate ? Fixed(*row.backgroundRate, 2, locale) : QStringLiteral("?"),
                  limit("Pozadi_max")),
         row.backgroundVerdict);
+    return lines;
+}
+
+QStringList Lines(const CheckRow& row, const QLocale& locale) {
+    QStringList lines;
+    for (const Item& item : Items(row, locale))
+        lines << item.text + QStringLiteral("   ") + VerdictWord(item.verdict);
     lines << OverallText(row);
     return lines;
 }

@@ -52,7 +52,13 @@ Outcome EvaluateChiSquare(const std::vector<CheckCount>& counts, const QcSetting
 // The verdict of one criterion: a value is within [low, high] (edges included).
 CheckVerdict Within(double value, double low, double high);
 
-// What the worker reads about a check: one line per value with its verdict, then the verdict.
+// What the worker reads about a check: one item per value with its verdict.
+struct Item {
+    QString text;
+    CheckVerdict verdict = CheckVerdict::NotJudged;
+};
+std::vector<Item> Items(const CheckRow& row, const QLocale& locale = QLocale());
+// The items as lines, each with its verdict's word, then the whole check's verdict.
 QStringList Lines(const CheckRow& row, const QLocale& locale = QLocale());
 QString VerdictWord(CheckVerdict verdict);
 QString OverallText(const CheckRow& row);

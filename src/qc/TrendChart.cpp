@@ -50,6 +50,33 @@ Style ScreenStyle() {
     return style;
 }
 
+Style PrintStyle() {
+    Style style;
+    style.background = QColor(255, 255, 255);
+    style.plotBackground = QColor(255, 255, 255);
+    style.band = QColor(215, 240, 215);
+    style.bandEdge = QColor(0, 110, 0);
+    style.target = QColor(0, 110, 0);
+    style.grid = QColor(200, 200, 200);
+    style.line = QColor(60, 60, 140);
+    style.point = QColor(0, 0, 150);
+    style.outside = QColor(210, 0, 0);
+    style.text = QColor(0, 0, 0);
+    style.titleFont = QFont(QStringLiteral("DejaVu Sans"));
+    style.titleFont.setStretch(QFont::Condensed);
+    style.titleFont.setPixelSize(11);
+    style.titleFont.setBold(true);
+    style.labelFont = QFont(QStringLiteral("DejaVu Sans"));
+    style.labelFont.setStretch(QFont::Condensed);
+    style.labelFont.setPixelSize(10);
+    style.pointRadius = 3;
+    style.leftMargin = 52;
+    style.rightMargin = 8;
+    style.topMargin = 20;
+    style.bottomMargin = 18;
+    return style;
+}
+
 Scale ScaleFor(const TrendSeries& series) {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -93,8 +120,17 @@ Scale ScaleFor(const TrendSeries& series) {
     return scale;
 }
 
+// The time axis keeps a point's width (with its selection ring) free at either end of the drawn
+// plot, so a check made this morning or this evening is drawn whole.
+namespace {
+double TimeInset(const Style& style) {
+    return 2 * style.pointRadius + 1;
+}
+} // namespace
+
 QRectF PlotRect(const QRectF& area, const Style& style) {
-    return area.adjusted(style.leftMargin, style.topMargin, -style.rightMargin,
+    const double inset = TimeInset(style);
+    return area.adjusted(style.leftMargin + inset, style.topMargin, -style.rightMargin - inset,
                          -style.bottomMargin);
 }
 
@@ -110,28 +146,30 @@ void Paint(QPainter& painter, const QRectF& area, const TrendSeries& series, con
            const QLocale& locale) {
     painter.save();
     painter.fillRect(area, style.background);
-    const QRectF plot = PlotRect(area, style);
+    const QRectF plot = PlotRect(area, style); // where the times fall
+    const double inset = TimeInset(style);
+    const QRectF frame = plot.adjusted(-inset, 0, inset, 0); // what is drawn
     const Scale scale = ScaleFor(series);
 
     painter.setPen(style.text);
     painter.setFont(style.titleFont);
-    painter.drawText(QRectF(plot.left(), area.top(), plot.width(), style.topMargin),
+    painter.drawText(QRectF(frame.left(), area.top(), frame.width(), style.topMargin),
                      Qt::AlignLeft | Qt::AlignVCenter, series.title);
 
-    painter.fillRect(plot, style.plotBackground);
+    painter.fillRect(frame, style.plotBackground);
     painter.save();
-    painter.setClipRect(plot);
+    painter.setClipRect(frame);
     if (series.hasBand()) {
         const double top = YOf(series.bandHigh.value_or(scale.high), scale, plot);
         const double bottom = YOf(series.bandLow.value_or(scale.low), scale, plot);
-        painter.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), style.band);
+        painter.fillRect(QRectF(frame.left(), top, frame.width(), bottom - top), style.band);
     }
 
     // The grid: the value labels' steps and the date labels' days.
     painter.setPen(QPen(style.grid, 1));
     for (double v = scale.low + scale.step; v < scale.high - scale.step / 2; v += scale.step)
-        painter.drawLine(QPointF(plot.left(), YOf(v, scale, plot)),
-                         QPointF(plot.right(), YOf(v, scale, plot)));
+        painter.drawLine(QPointF(frame.left(), YOf(v, scale, plot)),
+                         QPointF(frame.right(), YOf(v, scale, plot)));
     // The date labels count back from the start of the last day shown (today).
     const qint64 days = std::max<qint64>(1, from.daysTo(to));
     const qint64 dateStep = std::max<qint64>(1, (days + DateLabels - 1) / DateLabels);
@@ -145,13 +183,13 @@ void Paint(QPainter& painter, const QRectF& area, const TrendSeries& series, con
     if (series.target) {
         painter.setPen(QPen(style.target, 1, Qt::DashLine));
         const double y = YOf(*series.target, scale, plot);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.drawLine(QPointF(frame.left(), y), QPointF(frame.right(), y));
     }
     painter.setPen(QPen(style.bandEdge, 2));
     for (const std::optional<double>& edge : {series.bandLow, series.bandHigh})
         if (edge) {
             const double y = YOf(*edge, scale, plot);
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            painter.drawLine(QPointF(frame.left(), y), QPointF(frame.right(), y));
         }
 
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -181,13 +219,13 @@ void Paint(QPainter& painter, const QRectF& area, const TrendSeries& series, con
     if (series.points.empty()) {
         painter.setPen(style.line);
         painter.setFont(style.labelFont);
-        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("Žádná kontrola v tomto období"));
+        painter.drawText(frame, Qt::AlignCenter, QStringLiteral("Žádná kontrola v tomto období"));
     }
     painter.restore();
 
     painter.setPen(QPen(style.bandEdge.darker(150), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
+    painter.drawRect(frame);
 
     painter.setPen(style.text);
     painter.setFont(style.labelFont);

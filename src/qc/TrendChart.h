@@ -41,6 +41,9 @@ struct Style {
 
 // The touch panel's chart: the colours of the program's panels and plots, finger-sized points.
 Style ScreenStyle();
+// The printed report's chart, in units of a quarter of a millimetre: black on white, a light
+// band, thin lines.
+Style PrintStyle();
 
 struct Scale {
     double low = 0;

@@ -112,6 +112,78 @@ QString CountsIndexStatement() {
                           "(ID_Kontroly, Poradi)");
 }
 
+QString ResultCheckCreateStatement() {
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Vysledek_Kontrola (ID_Vysledku INTEGER NOT NULL, Datum_Mereni "
+        "TEXT NOT NULL, Stav TEXT NOT NULL, ID_Kontroly INTEGER, Pokracovano INTEGER NOT NULL, "
+        "PRIMARY KEY (ID_Vysledku, Datum_Mereni))");
+}
+
+QString StatusText(ResultCheck::Status status) {
+    switch (status) {
+    case ResultCheck::Status::Passed:
+        return QStringLiteral("vyhovela");
+    case ResultCheck::Status::Failed:
+        return QStringLiteral("nevyhovela");
+    case ResultCheck::Status::Missing:
+        break;
+    }
+    return QStringLiteral("chybi");
+}
+
+QStringList ResultCheckColumns() {
+    return {QStringLiteral("ID_Vysledku"), QStringLiteral("Datum_Mereni"), QStringLiteral("Stav"),
+            QStringLiteral("ID_Kontroly"), QStringLiteral("Pokracovano")};
+}
+
+QVariantList ResultCheckValues(int32_t resultId, const QString& measured,
+                               const ResultCheck& check) {
+    return {resultId, measured, StatusText(check.status),
+            check.checkId ? QVariant(qlonglong(*check.checkId))
+                          : QVariant(QMetaType(QMetaType::LongLong)),
+            check.goneOn ? 1 : 0};
+}
+
+bool InsertResultCheck(const QSqlDatabase& db, int32_t resultId, const QString& measured,
+                       const ResultCheck& check, QString* engineError) {
+    QSqlQuery query(db);
+    // A row left under the same key by a result deleted outside this program is replaced.
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO Vysledek_Kontrola (%1) VALUES (?, ?, ?, "
+                                 "?, ?)")
+                      .arg(ResultCheckColumns().join(QStringLiteral(", "))));
+    for (const QVariant& value : ResultCheckValues(resultId, measured, check))
+        query.addBindValue(value);
+    if (!query.exec())
+        return Failed<bool>(query, engineError);
+    return true;
+}
+
+std::optional<std::optional<ResultCheck>> LoadResultCheck(const QSqlDatabase& db, int32_t resultId,
+                                                          const QString& measured,
+                                                          QString* engineError) {
+    using Result = std::optional<std::optional<ResultCheck>>;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT Stav, ID_Kontroly, Pokracovano FROM Vysledek_Kontrola "
+                                 "WHERE ID_Vysledku = ? AND Datum_Mereni = ?"));
+    query.addBindValue(resultId);
+    query.addBindValue(measured);
+    if (!query.exec())
+        return Failed<Result>(query, engineError);
+    if (!query.next())
+        return Result(std::optional<ResultCheck>());
+    ResultCheck check;
+    const QString status = query.value(0).toString();
+    check.status = status == StatusText(ResultCheck::Status::Passed) ? ResultCheck::Status::Passed
+                   : status == StatusText(ResultCheck::Status::Failed)
+                       ? ResultCheck::Status::Failed
+                       : ResultCheck::Status::Missing;
+    if (!query.value(1).isNull())
+        check.checkId = query.value(1).toLongLong();
+    check.goneOn = query.value(2).toInt() != 0;
+    return Result(check);
+}
+
 std::optional<int> VerdictNumber(CheckVerdict verdict) {
     switch (verdict) {
     case CheckVerdict::Pass:

@@ -67,6 +67,18 @@ struct CheckRow {
     bool operator==(const CheckRow&) const = default;
 };
 
+// What a kit measurement knew of the day's daily check, kept with its result (table
+// Vysledek_Kontrola): whether the check passed, failed (or could not be judged) or was missing,
+// which check it was, and whether the worker was asked and chose to measure all the same.
+struct ResultCheck {
+    enum class Status { Passed, Failed, Missing };
+    Status status = Status::Missing;
+    std::optional<int64_t> checkId;
+    bool goneOn = false; // asked whether to measure without a passed check, the worker went on
+    bool passed() const { return status == Status::Passed; }
+    bool operator==(const ResultCheck&) const = default;
+};
+
 namespace CheckTable {
 
 // The tables and their indexes (start-up upgrade of Results.mdb, on its open connection).
@@ -74,6 +86,24 @@ QString CreateStatement();
 QString IndexStatement();
 QString CountsCreateStatement();
 QString CountsIndexStatement();
+
+// The result's check, keyed by the result's ID and time of measurement (an ID may be given again
+// after a deletion; the time tells the two results apart).
+QString ResultCheckCreateStatement();
+// The status as the column Stav holds it: "vyhovela", "nevyhovela", "chybi".
+QString StatusText(ResultCheck::Status status);
+// The columns of Vysledek_Kontrola and a result's values for them (the trail and the outbox
+// carry them under these names).
+QStringList ResultCheckColumns();
+QVariantList ResultCheckValues(int32_t resultId, const QString& measured, const ResultCheck& check);
+// Inside the caller's write transaction, with the result's row.
+bool InsertResultCheck(const QSqlDatabase& db, int32_t resultId, const QString& measured,
+                       const ResultCheck& check, QString* engineError);
+// The check kept with a result; nothing inside when none was kept (a result stored before, or
+// without a check gate), nothing at all when the table cannot be read.
+std::optional<std::optional<ResultCheck>> LoadResultCheck(const QSqlDatabase& db, int32_t resultId,
+                                                          const QString& measured,
+                                                          QString* engineError);
 
 // The kind as the column Druh holds it: "denni", "chi2".
 QString KindText(CheckKind kind);

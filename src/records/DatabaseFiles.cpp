@@ -59,7 +59,8 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
          StoredSpectra::UpgradeStatements()[1], StoredSpectra::UpgradeStatements()[2],
          // The detector's checks with a check source and the counts behind them.
          CheckTable::CreateStatement(), CheckTable::IndexStatement(),
-         CheckTable::CountsCreateStatement(), CheckTable::CountsIndexStatement()}};
+         CheckTable::CountsCreateStatement(), CheckTable::CountsIndexStatement(),
+         CheckTable::ResultCheckCreateStatement()}};
     return tableSpec;
 }
 

@@ -30,8 +30,12 @@ bool Allowed(const ShellState& shell, Command command, KitButton kitButton) {
     if (!LoggedIn(shell))
         return false;
     const int position = GuardPosition(command, kitButton);
-    if (position == 0)
-        return true;
+    return position == 0 || HasRight(shell, position);
+}
+
+bool HasRight(const ShellState& shell, int position) {
+    if (!LoggedIn(shell))
+        return false;
     const QString& rights = shell.Users[size_t(shell.CurrentUserIndex - 1)].Rights;
     return rights.size() < position || rights[position - 1] != u'0';
 }

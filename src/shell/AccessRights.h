@@ -19,6 +19,10 @@ int GuardPosition(Command command, KitButton kitButton);
 // True when the command may run for the logged-in user; help and login always may.
 bool Allowed(const ShellState& shell, Command command, KitButton kitButton);
 
+// True when the logged-in user holds the right at the position (1..4) of the rights mask; a mask
+// shorter than the position allows it. The screens' own buttons outside lvButtons_H1 ask here.
+bool HasRight(const ShellState& shell, int position);
+
 // The instrument switch needs a login and no right.
 bool LoggedIn(const ShellState& shell);
 

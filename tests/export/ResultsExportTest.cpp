@@ -194,10 +194,13 @@ TEST_F(ResultsExportTest, EveryMethodFamilyGoesToCsvAndJsonWithTheProgramsEvalua
                 EXPECT_EQ(cell, QString());
             }
         }
-        // The counting uncertainty is not computed yet: its place is there, empty.
+        // Rows stored without their counts have no counting uncertainty: its place is there,
+        // empty, and no daily check was kept with them.
         EXPECT_TRUE(computed.contains(QStringLiteral("nejistota")));
         EXPECT_TRUE(computed[QStringLiteral("nejistota")].isNull());
         EXPECT_EQ(line[col("Nejistota [%]")], QString());
+        EXPECT_TRUE(result[QStringLiteral("kontrola")].isNull());
+        EXPECT_EQ(line[col("Denní kontrola")], QString());
     }
 
     // Worked by hand: code 1 is the upper share, 90 / (10 + 90); under 80 %? No: it passes.

@@ -34,7 +34,7 @@ TEST(ManualBuilder, TheManualBuildsWithNoBrokenLinkOrMissingImage) {
     const QDir folder(out.path());
     for (auto screen : {ManualChapters::Screen::Start, ManualChapters::Screen::KitRegister,
                         ManualChapters::Screen::Measurement, ManualChapters::Screen::Service,
-                        ManualChapters::Screen::Results})
+                        ManualChapters::Screen::DetectorChecks, ManualChapters::Screen::Results})
         EXPECT_TRUE(folder.exists(ManualChapters::PageOf(screen)))
             << ManualChapters::PageOf(screen).toStdString();
     EXPECT_TRUE(folder.exists(ManualChapters::Contents));

@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "instrument/DemoInstrument.h"
 #include "instrument/McaLink.h"
+#include "measurement/CountingUncertainty.h"
 #include "measurement/MeasurementSequence.h"
 #include "measurement/ResultPresentation.h"
 #include "measurement/ui/BackgroundDialog.h"
@@ -12,6 +13,7 @@
 #include "measurement/ui/ResultDialog.h"
 #include "measurement/ui/SampleTimeDialog.h"
 #include "measurement/ui/StoredSpectraDialog.h"
+#include "qc/CheckStore.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
 #include "shell/ui/MainWindow.h"
@@ -28,7 +30,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +106,84 @@ TEST(MeasurementWidgets, ResultWindowsShowTheirPresentation) {
                               Qt::LeftButton);
             EXPECT_EQ(dialog.answer(), 2);
             EXPECT_FALSE(dialog.isVisible());
+        }
+    }
+}
+
+// The counting uncertainty beside every value that a window of each family shows it for, right
+// of the value's unit, and the note on the free line under the values: inside the window and
+// clear of every text of the window.
+TEST(MeasurementWidgets, UncertaintyStandsBesideTheValuesOfEveryWindow) {
+    const struct {
+        int code;
+        MethodCatalogue::Rates rates;
+        std::vector<const char*> values; // the value labels that carry an uncertainty
+    } cases[] = {
+        {1, {4.2f, 0, 0, 180.5f, 0, 0}, {"Label2_2"}},
+        {5, {4.2f, 3.1f, 0, 180.5f, 0, 0}, {"Label2_2", "Label2_3"}},
+        {3, {3, 96, 0, 97, 2, 0}, {"Label2_2", "Label2_5"}},
+        {10, {2, 97, 98, 98, 3, 2}, {"Label2_2", "Label2_5", "Label2_8", "Label2_9"}},
+        {11, {3, 94, 3, 0, 0, 0}, {"Label2_2", "Label2_5", "Label2_8"}},
+        {12, {90, 6, 4, 0, 0, 0}, {"Label2_2", "Label2_5", "Label2_9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ResultPresentation p =
+            ResultPresentation::Live(c.code, c.rates, 95, 5, u8(" Technescan MAG3"));
+        CountingUncertainty::Outcome u;
+        u.available = true;
+        u.deciding = {true, p.evaluation.deciding.value, 12.345};
+        for (const auto& q : p.evaluation.secondary)
+            u.secondary.push_back({q.known, q.value, 0.5});
+        u.verdictWithinUncertainty = true;
+        p.ShowUncertainty(u);
+        p.AddNote(MeasurementSequence::WithoutPassedCheckText());
+        ResultDialog dialog(p.window);
+        dialog.Apply(p);
+        dialog.show();
+        Keep(&dialog, QStringLiteral("U_%1").arg(c.code));
+
+        // Every text of the window as drawn: the label's text within its geometry.
+        auto drawn = [](const QLabel* label) {
+            const QRect r = label->geometry();
+            const int width = label->fontMetrics().horizontalAdvance(label->text());
+            const int height = label->fontMetrics().height();
+            return QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                       QSize(std::min(width, r.width()), height), r);
+        };
+        std::vector<QLabel*> others;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty() &&
+                !label->objectName().startsWith(QStringLiteral("LabelU")) &&
+                label->objectName() != QStringLiteral("LabelPoznamka"))
+                others.push_back(label);
+        std::vector<QLabel*> added;
+        for (const char* name : c.values) {
+            const QString suffix = QString::fromLatin1(name).mid(6);
+            QLabel* label = dialog.findChild<QLabel*>(QStringLiteral("LabelU") + suffix);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_TRUE(label->isVisible()) << name;
+            EXPECT_TRUE(label->text().startsWith(u8("± "))) << name;
+            EXPECT_GT(label->x(), LabelOf(&dialog, name)->geometry().right()) << name;
+            added.push_back(label);
+        }
+        EXPECT_EQ(
+            dialog.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^LabelU"))).size(),
+            qsizetype(c.values.size()));
+        QLabel* note = LabelOf(&dialog, "LabelPoznamka");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(CountingUncertainty::NearLimitText()));
+        EXPECT_TRUE(note->text().contains(MeasurementSequence::WithoutPassedCheckText()));
+        added.push_back(note);
+        for (const QLabel* a : added) {
+            const QRect text = drawn(a);
+            EXPECT_TRUE(dialog.rect().contains(text)) << a->objectName().toStdString();
+            EXPECT_LE(text.width(), a->width()) << a->objectName().toStdString();
+            EXPECT_LE(a->fontMetrics().horizontalAdvance(a->text()), a->width())
+                << a->objectName().toStdString();
+            for (const QLabel* o : others)
+                EXPECT_FALSE(text.intersects(drawn(o)))
+                    << a->objectName().toStdString() << " over " << o->objectName().toStdString();
         }
     }
 }
@@ -282,6 +364,14 @@ struct DemonstrationPanel {
         module.TakeKit(KitRecord{1, u8("Pertechnetát"), 1, 90, 0, 0, 0, 0});
     }
 
+    // A daily check of the detector that passed, earlier today.
+    void PassTodaysCheck() {
+        CheckRow check;
+        check.time = clock.now().addSecs(-60);
+        check.overall = CheckVerdict::Pass;
+        ASSERT_TRUE(CheckStore(data2).Store(check, {}));
+    }
+
     QTemporaryDir folder;
     AppState state;
     VirtualClock clock;
@@ -311,8 +401,14 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     EXPECT_EQ(LabelOf(merP, "Label3_2")->text(), QStringLiteral(" Tc-99m"));
     EXPECT_EQ(LabelOf(merP, "Label5")->text(), QStringLiteral("CHROMATOGRAFIE I"));
 
-    QString verdictShown;
+    QString verdictShown, question, noteShown, uncertaintyShown;
     auto script = std::make_unique<ModalScript>(std::deque<ModalScript::Step>{
+        // No daily check today: the worker is asked and goes on.
+        {QStringLiteral("MessageBox"),
+         [&](QWidget* w) {
+             question = LabelOf(w, "Label1")->text();
+             Press(w, "tla1");
+         }},
         {QStringLiteral("Form8"), [](QWidget* w) { Press(w, "tla1"); }},
         {QStringLiteral("Form9"), [](QWidget* w) { Press(w, "tla1"); }},
         {QStringLiteral("Form7"), [](QWidget* w) { Press(w, "tla1"); }}, // lower part: START
@@ -320,6 +416,10 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
         {QStringLiteral("Vysl"),
          [&](QWidget* w) {
              verdictShown = LabelOf(w, "Label1_7")->text();
+             if (QLabel* note = LabelOf(w, "LabelPoznamka"))
+                 noteShown = note->text();
+             if (QLabel* u = LabelOf(w, "LabelU_2"))
+                 uncertaintyShown = u->text();
              Keep(w, QStringLiteral("Vysl_demo"));
              Press(w, "tla1");
          }},
@@ -331,6 +431,12 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     script.reset();
     Keep(&window, QStringLiteral("Form1_Mer_P"));
     EXPECT_FALSE(verdictShown.isEmpty());
+    EXPECT_TRUE(question.contains(u8("Dnes nebyla provedena denní kontrola detektoru.")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(u8("Chcete přesto měřit ?")));
+    EXPECT_TRUE(noteShown.contains(MeasurementSequence::WithoutPassedCheckText()))
+        << noteShown.toStdString();
+    EXPECT_TRUE(uncertaintyShown.startsWith(u8("± "))) << uncertaintyShown.toStdString();
     // Three 10 s background counts of the simulation, divided by 100.
     EXPECT_GT(state.measurement.BackgroundRate, 0);
     EXPECT_LT(state.measurement.BackgroundRate, 100);
@@ -347,9 +453,21 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     EXPECT_EQ(merP->findChild<QLabel*>(QStringLiteral("Label2_17"))->text(),
               QStringLiteral("Čas : 10 / 10"));
 
-    QString storedVerdict;
+    // The answer is kept with the result.
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT Stav, ID_Kontroly, Pokracovano FROM "
+                                      "Vysledek_Kontrola")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("chybi"));
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_EQ(q.value(2).toInt(), 1);
+
+    QString storedVerdict, storedNote, storedUncertainty;
     ModalScript again({{QStringLiteral("Vysl"), [&](QWidget* w) {
                             storedVerdict = LabelOf(w, "Label1_7")->text();
+                            if (QLabel* note = LabelOf(w, "LabelPoznamka"))
+                                storedNote = note->text();
+                            if (QLabel* u = LabelOf(w, "LabelU_2"))
+                                storedUncertainty = u->text();
                             EXPECT_FALSE(
                                 w->findChild<QPushButton*>(QStringLiteral("tla2"))->isEnabled());
                             Press(w, "tla1");
@@ -357,6 +475,8 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     f.module.ShowStoredResult(state.measurement.CurrentResult.Metoda);
     EXPECT_TRUE(again.done());
     EXPECT_EQ(storedVerdict, verdictShown);
+    EXPECT_EQ(storedNote, noteShown);
+    EXPECT_EQ(storedUncertainty, uncertaintyShown);
 }
 
 // "STOP" of the real counting window during the second background count: the count ends at once
@@ -369,6 +489,7 @@ TEST(MeasurementWidgets, StopOfTheCountingWindowEndsTheBackgroundSeries) {
     VirtualClock& clock = f.clock;
     WidgetDialogs& dialogs = f.dialogs;
     state.measurement.BackgroundRate = 4;
+    f.PassTodaysCheck();
 
     QString countingTitle;
     clock.at(13.2, [&] { // in the second count of 10 s

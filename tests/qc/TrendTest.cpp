@@ -190,6 +190,8 @@ TEST(TrendChartTest, PointsLieWhereTheirTimeAndValueSayAndATouchFindsTheNearest)
     painter.end();
     const QPoint outside = (high - QPointF(2, 0)).toPoint();
     EXPECT_EQ(image.pixelColor(outside), style.outside);
+    // The last moment of today is drawn whole, not cut by the plot's frame.
+    EXPECT_EQ(image.pixelColor((high + QPointF(2, 0)).toPoint()), style.outside);
     EXPECT_EQ(image.pixelColor(middle.toPoint() + QPoint(0, 0)), style.point);
     const double bandMiddle =
         plot.bottom() - (800 - scale.low) / (scale.high - scale.low) * plot.height() + 12;

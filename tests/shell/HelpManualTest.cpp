@@ -57,9 +57,13 @@ TEST(HelpManual, HelpOpensTheChapterOfTheCurrentScreen) {
     w.commandButton(Command::Help)->click();
     w.commandButton(Command::ServiceMca)->click();
     w.commandButton(Command::Help)->click();
+    // The detector checks' trend over the service panel has a chapter of its own.
+    w.findChild<QPushButton*>(QStringLiteral("cmdTrendKontrol"))->click();
+    w.commandButton(Command::Help)->click();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("spusteni.html"), QStringLiteral("kity.html"),
-                                  QStringLiteral("vysledky.html"), QStringLiteral("servis.html")}));
-    EXPECT_EQ(bigButtons, 3 * 4);
+                                  QStringLiteral("vysledky.html"), QStringLiteral("servis.html"),
+                                  QStringLiteral("kontrola.html")}));
+    EXPECT_EQ(bigButtons, 3 * 5);
     EXPECT_EQ(f.beeps.size(), 1u);
 }
 

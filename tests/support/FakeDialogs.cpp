@@ -19,6 +19,8 @@ const char* kindName(FakeDialogs::Kind kind) {
         return "save dialog";
     case FakeDialogs::Kind::OpenFile:
         return "open dialog";
+    case FakeDialogs::Kind::Text:
+        return "text question";
     }
     return "?";
 }
@@ -91,4 +93,13 @@ QString FakeDialogs::OpenFileName(const FileDialogSpec& spec) {
     QString path;
     take(Kind::OpenFile, spec.title, &path);
     return path;
+}
+
+std::optional<QString> FakeDialogs::AskText(const QString& title, const QString& caption,
+                                            const QString& proposed) {
+    seen.push_back({Kind::Text, {}, {}, caption + u'\n' + proposed, {}});
+    QString answer;
+    if (take(Kind::Text, title + u'\n' + caption + u'\n' + proposed, &answer) != 1)
+        return std::nullopt;
+    return answer;
 }

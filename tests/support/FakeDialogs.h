@@ -8,7 +8,7 @@
 // Scripted dialogs: every dialog a test does not expect is a test failure.
 class FakeDialogs final : public Dialogs {
 public:
-    enum class Kind { Prompt, Modeless, NoRights, Message, Question, SaveFile, OpenFile };
+    enum class Kind { Prompt, Modeless, NoRights, Message, Question, SaveFile, OpenFile, Text };
 
     struct Seen {
         Kind kind;
@@ -37,6 +37,13 @@ public:
         expected_.back().path = path;
         return *this;
     }
+    // A text asked for, answered with the given text (nothing: cancelled).
+    FakeDialogs& expectText(const std::optional<QString>& answer,
+                            const QString& textContains = QString()) {
+        expect(Kind::Text, answer ? 1 : 2, textContains);
+        expected_.back().path = answer.value_or(QString());
+        return *this;
+    }
     // Accept and answer every dialog with button 1 instead of failing.
     bool lenient = false;
     // Modeless prompts with this title (a status window refreshed again and again) are recorded
@@ -53,6 +60,9 @@ public:
     bool PromptShown() const override { return modelessShown_; }
     uint8_t ModelessAnswer() const override { return modelessAnswer_; }
     void DismissPrompt() override { modelessShown_ = false; }
+    // The first button of the modeless prompt shown last was pressed (the counting window's
+    // "STOP"), as answerModeless(1) presses it.
+    bool StopRequested() const override { return modelessAnswer_ == 1; }
     std::vector<Seen> seen;
 
     uint8_t Prompt(const PromptSpec& promptSpec) override;
@@ -62,6 +72,8 @@ public:
     bool AskYesNo(const QString& title, const QString& text) override;
     QString SaveFileName(const FileDialogSpec& spec) override;
     QString OpenFileName(const FileDialogSpec& spec) override;
+    std::optional<QString> AskText(const QString& title, const QString& caption,
+                                   const QString& proposed) override;
 
 private:
     struct Expectation {

@@ -36,7 +36,7 @@ constexpr int RowHeightPx = 26;
 
 ResultsPanel::ResultsPanel(MainScreen& mainWindow, Services& services, Database& data2,
                            ShowStoredResult showStored, KitNames kitNames)
-    : QObject(mainWindow.widget()), mainWindow_(mainWindow), services_(services),
+    : QObject(mainWindow.widget()), mainWindow_(mainWindow), services_(services), data2_(data2),
       list_(std::make_unique<ResultsList>(services, data2, std::move(showStored))),
       kitNames_(std::move(kitNames)) {
     Build();
@@ -286,6 +286,9 @@ void ResultsPanel::Print() {
         const ResultsGridModel& model = list_->grid();
         rows.count = model.gridRows();
         rows.cells = [&model](int gridRow) { return model.rowCells(gridRow); };
+        rows.extras = [this, &model](int gridRow) {
+            return ResultsReport::StoredExtras(data2_, model.rowKey(gridRow));
+        };
     }
 
     const QString title = QStringLiteral("Radiochemická čistota / účinnost značení");

@@ -70,6 +70,7 @@ private:
 
     MainScreen& mainWindow_;
     Services& services_;
+    Database& data2_;
     std::unique_ptr<ResultsList> list_;
     KitNames kitNames_;
     bool pdfOnly_ = false;

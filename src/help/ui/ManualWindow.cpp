@@ -81,8 +81,13 @@ ManualChapters::Screen ManualWindow::ScreenOf(const MainScreen& window, bool log
         return Screen::Start;
     if (shown(MainScreen::Panel::Vys_list))
         return Screen::Results;
-    if (shown(MainScreen::Panel::Graf_P))
-        return Screen::Service;
+    if (shown(MainScreen::Panel::Graf_P)) {
+        // The detector checks' trend screen lies over the service panel while it is open.
+        const QWidget* trend =
+            window.panel(MainScreen::Panel::Graf_P)
+                ->findChild<QWidget*>(QStringLiteral("Trend_S"), Qt::FindDirectChildrenOnly);
+        return trend && trend->isVisible() ? Screen::DetectorChecks : Screen::Service;
+    }
     if (shown(MainScreen::Panel::Mer_P))
         return Screen::Measurement;
     if (shown(MainScreen::Panel::Hlavni))

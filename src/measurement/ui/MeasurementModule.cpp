@@ -8,6 +8,7 @@
 #include "measurement/StoredCountExport.h"
 #include "measurement/ui/MeasurementPanel.h"
 #include "measurement/ui/MeasurementUi.h"
+#include "qc/CheckStore.h"
 #include "records/AuditTrail.h"
 #include "ui/MainScreen.h"
 
@@ -19,6 +20,9 @@ MeasurementModule::MeasurementModule(Services& services, MainScreen& window, Mca
       ui_(std::make_unique<MeasurementUi>(window, services.dialogs, *panel_)),
       sequence_(std::make_unique<MeasurementSequence>(services, link, *ui_, *store_)) {
     window.setCommand(Command::MeasurementStart, [this] { sequence_->StartMeasurement(kit_); });
+    // A kit measurement asks about the day's daily check of the detector in Results.mdb.
+    sequence_->setDailyCheck(
+        [&services, &data2] { return CheckStore(data2).TodaysCheck(services.clock.now()); });
     // "Spektra" of the result shown (CurrentResult) offers its counts in the open formats.
     ui_->setSaveStoredCount([this, &services](const StoredCount& count, int position, int total) {
         StoredCountExport::Save(services, services.state.measurement.CurrentResult, count, position,

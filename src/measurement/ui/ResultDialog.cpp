@@ -4,6 +4,7 @@
 #include "ui/FormFrame.h"
 #include "ui/Screen.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -11,7 +12,12 @@ using MethodCatalogue::ResultWindow;
 
 namespace {
 constexpr int RowHeight = 34;
-}
+// The uncertainty of a value stands right of its unit "[%]": the unit's left edge lies this far
+// right of the value, and its text is this wide.
+constexpr int UnitGap = 10;
+constexpr int UnitTextWidth = 38;
+const QColor NoteColour(192, 0, 0);
+} // namespace
 
 ResultDialog::ResultDialog(ResultWindow kind, QWidget* parent) : QDialog(parent) {
     switch (kind) {
@@ -101,6 +107,7 @@ void ResultDialog::BuildVysl() {
     Caption(10, QStringLiteral("?"), QRect(captionX, rows[3], captionW, RowHeight));
     Value(3, QRect(valueX, rows[3], valueW, RowHeight));
     PercentUnit(QStringLiteral("Label1_9"), unitX, rows[3]);
+    noteRect_ = QRect(captionX, rows[3] + RowHeight + 2, width_ - 2 * captionX, 18);
     BuildBottom(262);
 }
 
@@ -133,6 +140,7 @@ void ResultDialog::BuildVysl67() {
             PercentUnit(r.caption == 15 ? QStringLiteral("Label1_16") : QString(), unitX, y);
         y += 42;
     }
+    noteRect_ = QRect(captionX, y - 8, width_ - 2 * captionX, 18);
     BuildBottom(y + 10);
 }
 
@@ -150,6 +158,8 @@ void ResultDialog::BuildVysl10() {
         Value(3 * row + 1, QRect(rightX, y, cellW, RowHeight));
         RateUnit(unitX, y);
     }
+    // The line between the rates and the quantities.
+    noteRect_ = QRect(captionX, 74 + 3 * 40 - 6, width_ - 2 * captionX, 18);
     // The quantities: RCP and the three impurities.
     const int quantityCaptionW = 420, valueX = 450, valueW = 150;
     const struct {
@@ -203,4 +213,33 @@ void ResultDialog::Apply(const ResultPresentation& p) {
     }
     if (auto* repeat = findChild<QPushButton*>(QStringLiteral("tla2")))
         repeat->setEnabled(p.repeatEnabled);
+
+    // The counting uncertainty right of each value's unit, and the note under the values.
+    for (const auto& [name, text] : p.uncertainties) {
+        const QLabel* value = findChild<QLabel*>(name);
+        if (!value || p.isHidden(name))
+            continue;
+        const QRect v = value->geometry();
+        const int left = v.right() + 1 + UnitGap + UnitTextWidth;
+        const QRect room(left, v.top(), width_ - left - 2, v.height());
+        // The smallest of the window's sizes that a large uncertainty still fits in.
+        double points = 9;
+        while (points > 7 &&
+               QFontMetrics(Screen::UiFont(points, true)).horizontalAdvance(text) > room.width())
+            points -= 1;
+        QLabel* u = FormFrame::MakeLabel(this, QStringLiteral("LabelU") + name.mid(6), text, room,
+                                         points, true);
+        u->show();
+    }
+    if (!p.note.isEmpty()) {
+        double points = 9;
+        while (points > 7 && QFontMetrics(Screen::UiFont(points, true)).horizontalAdvance(p.note) >
+                                 noteRect_.width())
+            points -= 1;
+        QLabel* note = FormFrame::MakeLabel(this, QStringLiteral("LabelPoznamka"), p.note,
+                                            noteRect_, points, true);
+        note->setAlignment(Qt::AlignCenter);
+        Screen::SetTextColour(note, NoteColour);
+        note->show();
+    }
 }

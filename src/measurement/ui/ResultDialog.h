@@ -3,6 +3,7 @@
 #include "methods/MethodCatalogue.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -34,5 +35,6 @@ private:
     void BuildBottom(int verdictTop);
 
     int width_ = 0;
+    QRect noteRect_; // the free line under the values where the window's note goes
     uint8_t answer_ = 0;
 };

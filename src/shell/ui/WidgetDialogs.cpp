@@ -3,6 +3,7 @@
 #include "shell/ui/FileDialog.h"
 #include "shell/ui/MessageDialog.h"
 #include "shell/ui/PromptDialog.h"
+#include "shell/ui/TextDialog.h"
 #include "ui/Screen.h"
 
 #include <QDir>
@@ -72,6 +73,16 @@ bool WidgetDialogs::AskYesNo(const QString& title, const QString& text) {
     box.adjustSize();
     Screen::CentreOver(&box, owner_);
     return box.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> WidgetDialogs::AskText(const QString& title, const QString& caption,
+                                              const QString& proposed) {
+    TextDialog dialog(title, caption, proposed, owner_);
+    dialog.adjustSize();
+    Screen::CentreOver(&dialog, owner_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.text();
 }
 
 namespace {

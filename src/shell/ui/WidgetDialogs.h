@@ -25,6 +25,8 @@ public:
     bool StopRequested() const override { return modelessAnswer_ == 1; }
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
     bool AskYesNo(const QString& title, const QString& text) override;
+    std::optional<QString> AskText(const QString& title, const QString& caption,
+                                   const QString& proposed) override;
     QString SaveFileName(const FileDialogSpec& spec) override;
     QString OpenFileName(const FileDialogSpec& spec) override;
 
