@@ -16,6 +16,7 @@
 #include "qc/CheckStore.h"
 #include "records/Database.h"
 #include "records/DatabaseFiles.h"
+#include "records/StoredSpectra.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/WidgetDialogs.h"
 
@@ -462,21 +463,42 @@ TEST(MeasurementWidgets, DemonstrationMeasurementThroughTheMainWindow) {
     EXPECT_EQ(q.value(2).toInt(), 1);
 
     QString storedVerdict, storedNote, storedUncertainty;
-    ModalScript again({{QStringLiteral("Vysl"), [&](QWidget* w) {
-                            storedVerdict = LabelOf(w, "Label1_7")->text();
-                            if (QLabel* note = LabelOf(w, "LabelPoznamka"))
-                                storedNote = note->text();
-                            if (QLabel* u = LabelOf(w, "LabelU_2"))
-                                storedUncertainty = u->text();
-                            EXPECT_FALSE(
-                                w->findChild<QPushButton*>(QStringLiteral("tla2"))->isEnabled());
-                            Press(w, "tla1");
-                        }}});
+    auto again = std::make_unique<ModalScript>(std::deque<ModalScript::Step>{
+        {QStringLiteral("Vysl"), [&](QWidget* w) {
+             storedVerdict = LabelOf(w, "Label1_7")->text();
+             if (QLabel* note = LabelOf(w, "LabelPoznamka"))
+                 storedNote = note->text();
+             if (QLabel* u = LabelOf(w, "LabelU_2"))
+                 storedUncertainty = u->text();
+             EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("tla2"))->isEnabled());
+             Press(w, "tla1");
+         }}});
     f.module.ShowStoredResult(state.measurement.CurrentResult.Metoda);
-    EXPECT_TRUE(again.done());
+    EXPECT_TRUE(again->done());
+    again.reset();
     EXPECT_EQ(storedVerdict, verdictShown);
     EXPECT_EQ(storedNote, noteShown);
     EXPECT_EQ(storedUncertainty, uncertaintyShown);
+
+    // The same row read from the shared archive as another station's: its counts give the same
+    // uncertainty, and this station's daily checks say nothing of it.
+    const auto counts =
+        StoredSpectra::Load(f.data2.handle(), state.measurement.CurrentResult.ID, nullptr);
+    ASSERT_TRUE(counts.has_value());
+    QString archivedNote = QStringLiteral("(none)"), archivedUncertainty;
+    ModalScript archived({{QStringLiteral("Vysl"), [&](QWidget* w) {
+                               if (QLabel* note = LabelOf(w, "LabelPoznamka"))
+                                   archivedNote = note->isVisible() ? note->text() : QString();
+                               if (QLabel* u = LabelOf(w, "LabelU_2"))
+                                   archivedUncertainty = u->text();
+                               Press(w, "tla1");
+                           }}});
+    f.module.ShowArchivedResult(state.measurement.CurrentResult.Metoda, counts, QString(),
+                                QStringLiteral("Jiné pracoviště"));
+    EXPECT_TRUE(archived.done());
+    EXPECT_FALSE(archivedNote.contains(MeasurementSequence::WithoutPassedCheckText()))
+        << archivedNote.toStdString();
+    EXPECT_EQ(archivedUncertainty, uncertaintyShown);
 }
 
 // "STOP" of the real counting window during the second background count: the count ends at once
