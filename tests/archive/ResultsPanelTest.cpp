@@ -282,10 +282,23 @@ TEST_F(ResultsPanelTest, OnAFullFileSystemTheReportLeavesNoFileAndSaysWhy) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("files=fill \n")));
 }
 
-TEST_F(ResultsPanelTest, InsideAFullFileSystem) {
+// The inner half of the test above, registered only in the run that the test starts inside its
+// full file system (the normal test run does not list it).
+class InsideAFullFileSystem : public ResultsPanelTest {
+    void TestBody() override;
+};
+
+const bool InsideAFullFileSystemRegistered = [] {
+    if (qEnvironmentVariableIsEmpty("TAVORIN_FULL_TISK"))
+        return false;
+    testing::RegisterTest("ResultsPanelTest", "InsideAFullFileSystem", nullptr, nullptr, __FILE__,
+                          __LINE__,
+                          []() -> ResultsPanelTest* { return new InsideAFullFileSystem; });
+    return true;
+}();
+
+void InsideAFullFileSystem::TestBody() {
     const QString full = qEnvironmentVariable("TAVORIN_FULL_TISK");
-    if (full.isEmpty())
-        GTEST_SKIP() << "runs inside the full file system of the test above";
     ASSERT_TRUE(QFile::link(full, panel.pdfFolder()));
     for (int i = 1; i <= 19; ++i)
         Store(i, QStringLiteral("2026-03-14 %1:00:00").arg(i, 2, 10, QChar('0')));

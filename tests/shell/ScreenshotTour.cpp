@@ -30,12 +30,29 @@ void Shoot(QWidget& window, const QString& file) {
 
 } // namespace
 
+namespace {
+
 // The screenshots of the manual (docs/manual/*.png), taken from the demonstration build's real
-// screens. Run under Xvfb: scripts/screenshots.sh. Skipped in the normal test run.
-TEST(ScreenshotTour, ScreensOfTheManual) {
+// screens. Run under Xvfb: scripts/screenshots.sh.
+class ScreenshotTour : public testing::Test {
+    void TestBody() override;
+};
+
+// The tour exists only when its folder is given, so the normal test run does not list it.
+const bool TourRegistered = [] {
+    if (qEnvironmentVariableIsEmpty("TAVORIN_SCREENSHOTS"))
+        return false;
+    testing::RegisterTest("ScreenshotTour", "ScreensOfTheManual", nullptr, nullptr, __FILE__,
+                          __LINE__, []() -> testing::Test* { return new ScreenshotTour; });
+    return true;
+}();
+
+} // namespace
+
+void ScreenshotTour::TestBody() {
     const QString out = qEnvironmentVariable("TAVORIN_SCREENSHOTS");
-    if (out.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "TAVORIN_SCREENSHOTS=<folder> under Xvfb (scripts/screenshots.sh)";
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "the tour runs under Xvfb (scripts/screenshots.sh)";
     ShellFixture f(1, true);
     f.writeNuclides();
     f.writeUsers({"Správce", "1111", "Laborant", "1000"});
