@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "TouchSize.h"
 
 #include "help/ui/ManualWindow.h"
 #include "shell/ui/MainWindow.h"
@@ -80,4 +81,6 @@ TEST(HelpManual, ContentsAndBackInTheManualWindow) {
     EXPECT_TRUE(back->isEnabled());
     back->click();
     EXPECT_EQ(window.shownPage(), QStringLiteral("mereni.html"));
+    // A finger scrolls the page like the program's lists.
+    ExpectTouchScrolling(window.findChild<QTextBrowser*>(QStringLiteral("Manual")));
 }

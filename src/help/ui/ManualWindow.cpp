@@ -3,12 +3,12 @@
 #include "ui/Buttons.h"
 #include "ui/MainScreen.h"
 #include "ui/Screen.h"
+#include "ui/TouchScroll.h"
 
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QScroller>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -40,11 +40,10 @@ ManualWindow::ManualWindow(const QString& pagePath, QWidget* parent) : QDialog(p
     browser_->setOpenExternalLinks(false);
     browser_->setOpenLinks(true);
     browser_->setFont(Screen::UiFont(12));
-    browser_->setStyleSheet(QStringLiteral(
-        "QTextBrowser { background: white; border: 1px solid rgb(0,128,0); }"
-        "QScrollBar:vertical { width: 40px; } QScrollBar::handle:vertical { min-height: 60px; }"));
-    // A finger drags the page.
-    QScroller::grabGesture(browser_->viewport(), QScroller::LeftMouseButtonGesture);
+    browser_->setStyleSheet(
+        QStringLiteral("QTextBrowser { background: white; border: 1px solid rgb(0,128,0); }"));
+    // A finger drags the page; scroll bars and arrows of a finger's size.
+    TouchScroll::Apply(browser_);
 
     const int top = Height - ButtonHeight - 8;
     auto* contents = Buttons::Make(this, QStringLiteral("cmdObsah"), QStringLiteral("Obsah"),
