@@ -1,9 +1,14 @@
 #include "ShellFixture.h"
 
+#include "core/OnScreenKeys.h"
 #include "help/ui/ManualWindow.h"
 #include "measurement/ui/StoredSpectraDialog.h"
 #include "records/Database.h"
+#include "repeat/ui/RepeatDialog.h"
+#include "repeat/ui/RepeatModule.h"
+#include "shell/ui/KeyboardPanel.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/MessageDialog.h"
 #include "shell/ui/PromptDialog.h"
 #include "ui/Screen.h"
 
@@ -123,4 +128,104 @@ TEST(ScreenshotTour, ScreensOfTheManual) {
     spectra.show();
     spectra.ShowCount(3);
     Shoot(w, out + QStringLiteral("/spektra.png"));
+}
+
+// The screens as the worker meets them, shot one by one so that two builds can be compared pixel
+// by pixel (a change that must not change how a screen looks): the start, the kit register (list,
+// detail, a new kit with the keyboard), the measurement panel, the service screen, the repeated
+// measurement and the results list. Run under Xvfb with TAVORIN_SCREEN_COMPARE=<folder> (e.g.
+// scripts/screen-compare.sh); skipped in the normal test run.
+TEST(ScreenshotTour, ScreensToCompareBetweenBuilds) {
+    const QString out = qEnvironmentVariable("TAVORIN_SCREEN_COMPARE");
+    if (out.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "TAVORIN_SCREEN_COMPARE=<folder> under Xvfb (scripts/screen-compare.sh)";
+    ShellFixture f(1, true);
+    f.writeNuclides();
+    f.writeUsers({"Správce", "1111", "Laborant", "1000"});
+    QFile::copy(QStringLiteral(TAVORIN_PROGRAM_DIR "/test.spk"),
+                f.path(QStringLiteral("test.spk")));
+    f.dialogs->lenient = true;
+    f.app->StartUp();
+    MainWindow& w = f.app->mainWindow();
+    w.move(0, 0);
+
+    Database& data1 = f.subsystems().kitDatabase();
+    const struct {
+        int id;
+        const char* name;
+        int method;
+    } kits[] = {{1, "MAA", 1}, {2, "HMPAO", 10}, {3, "MIBI", 11}, {4, "Nanocoll", 12}};
+    for (const auto& k : kits) {
+        QSqlQuery q(data1.handle());
+        q.prepare(QStringLiteral("INSERT INTO Kit VALUES (?, ?, ?, 1, 95, 5, 0, 0)"));
+        q.addBindValue(k.id);
+        q.addBindValue(QString::fromUtf8(k.name));
+        q.addBindValue(k.method);
+        ASSERT_TRUE(q.exec());
+    }
+    Database& data2 = f.subsystems().resultsDatabase();
+    const QString today = f.clock->now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    for (int id = 1; id <= 3; ++id) {
+        QSqlQuery q(data2.handle());
+        q.prepare(QStringLiteral("INSERT INTO Result (ID, Datum_Mereni, Uzivatel_M, Nazev_Kitu, "
+                                 "Metoda, Nuklid, Spod_1, Spod_2, Spod_3, Horn_1, Horn_2, Horn_3, "
+                                 "Cistota, Necistota, Pozadi, Par_1, Par_2) VALUES (?, ?, "
+                                 "'Laborant', ' MAA', 1, ' Tc-99m', 3.1, 95.2, 2.4, 96.8, 4.1, "
+                                 "1.2, 90, 5, 0.8, 0, 0)"));
+        q.addBindValue(id);
+        q.addBindValue(today + QStringLiteral(" 0%1:15:00").arg(id + 6));
+        ASSERT_TRUE(q.exec());
+    }
+    f.app->hooks().LoadKitGrid();
+    f.app->hooks().KitRegisterListMode();
+    Shoot(w, out + QStringLiteral("/01-start.png"));
+
+    f.loginAs(0);
+    Shoot(w, out + QStringLiteral("/02-register.png"));
+    w.commandButton(Command::KitSelect)->click();
+    Shoot(w, out + QStringLiteral("/03-register-detail.png"));
+    w.commandButton(Command::KitStartOrNew)->click();
+    Shoot(w, out + QStringLiteral("/04-register-new-kit.png"));
+    f.subsystems().keyboard().key(OnScreenKeys::Caps)->click();
+    Shoot(w, out + QStringLiteral("/04b-keyboard-caps.png"));
+    f.subsystems().keyboard().key(OnScreenKeys::Caps)->click();
+    w.commandButton(Command::KitStartOrNew)->click();
+    w.commandButton(Command::KitSelect)->click();
+    w.commandButton(Command::KitStartOrNew)->click();
+    Shoot(w, out + QStringLiteral("/05-measurement.png"));
+    w.commandButton(Command::MeasurementCancel)->click();
+
+    w.commandButton(Command::ServiceMca)->click();
+    Shoot(w, out + QStringLiteral("/06-service.png"));
+    // "Opak.měř." opens its dialog modally: shown here without its own event loop.
+    RepeatDialog* repeat = f.subsystems().repeat().Prepare();
+    repeat->show();
+    Shoot(w, out + QStringLiteral("/07-repeat.png"));
+    repeat->hide();
+
+    w.commandButton(Command::Results)->click();
+    Shoot(w, out + QStringLiteral("/08-results.png"));
+    w.commandButton(Command::KitMeasurement)->click();
+    Shoot(w, out + QStringLiteral("/09-back-to-register.png"));
+
+    // The dialogs' buttons: the instrument warning and a message.
+    {
+        PromptSpec warning = PromptSpec::Notice(
+            QStringLiteral("Upozornění"),
+            QStringLiteral("\r\nJe navolena trasa MCA- 1\r\n zkontrolujte připojený detektor !"));
+        warning.background = QColor(255, 192, 192);
+        PromptDialog prompt(&w);
+        prompt.Apply(warning);
+        Screen::CentreOver(&prompt, &w);
+        prompt.show();
+        Shoot(w, out + QStringLiteral("/10-warning.png"));
+    }
+    {
+        MessageDialog box(MessageIcon::Error, QStringLiteral("Soubor MCA.CFG nelze zapsat."),
+                          QStringLiteral("Tavorin"), &w);
+        box.adjustSize();
+        Screen::CentreOver(&box, &w);
+        box.show();
+        Shoot(w, out + QStringLiteral("/11-message.png"));
+    }
 }
