@@ -10,14 +10,6 @@
 
 using Screen::TwipsRect;
 
-namespace {
-
-const char* ToggleDownStyle =
-    "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #90b090, "
-    "stop:1 #c8e0c8); border: 2px solid #204020; }";
-
-} // namespace
-
 KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Beeper beep)
     : QObject(klav), klav_(klav), keyboard_(state, std::move(beep)) {
     for (const OnScreenKeyboard::Key& k : OnScreenKeyboard::Keys()) {
@@ -31,7 +23,7 @@ KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Be
         connect(button, &QPushButton::pressed, this, [this, code] { keyboard_.KeyPress(code); });
         if (code == OnScreenKeys::Caps || code == OnScreenKeys::Lang) {
             button->setCheckable(true);
-            button->setStyleSheet(button->styleSheet() + QString::fromLatin1(ToggleDownStyle));
+            Buttons::SetCheckedLook(button, Buttons::CheckedLook::PressedIn);
             connect(button, &QPushButton::clicked, this, [this, code](bool down) {
                 if (code == OnScreenKeys::Caps)
                     keyboard_.CapsClicked(down);
