@@ -45,28 +45,13 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
     else
         link_ = std::make_unique<McaLink>(services, std::move(portFactory));
     kits_ = new KitRegisterPanel(window, services, data1_);
-    service_ = std::make_unique<ServicePanel>(window, services, *link_);
     kits_->setBeep(hooks.Beep);
-    // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
-    measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
     // The register's "Start" hands its chosen kit to the measurement panel.
-    kits_->setKitHandOver([this](const KitRecord& kit) { measurement_->TakeKit(kit); });
-
-    // The results archive: the list shows stored results in the result windows and offers the
-    // kit names of the register's grid in its selection dialog.
-    results_ = new ResultsPanel(
-        window, services, data2_, [this](int code) { measurement_->ShowStoredResult(code); },
-        [this] {
-            const KitGridModel& grid = kits_->logic().grid();
-            std::vector<QStringList> rows;
-            for (int r = 1; r <= grid.gridRows(); ++r)
-                rows.push_back({grid.cell(r, 0), grid.cell(r, 1)});
-            return ResultsSelection::KitNamesOfGrid(rows);
-        });
-    hooks.LoadTodaysResults = [this] { results_->LoadToday(); };
-    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON.
-    new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
-                            [this] { return results_->logic().grid().selection(); });
+    kits_->setKitHandOver([this](const KitRecord& kit) { measurement().TakeKit(kit); });
+    // The service screen and the repeated measurement are built when first opened.
+    window.setCommandOwner(Command::ServiceMca, [this] { service(); });
+    window.setCommandOwner(Command::RepeatedMeasurement, [this] { repeat(); });
+    hooks.LoadTodaysResults = [this] { results().LoadToday(); };
 
     hooks.FillMethodNames = [&services] {
         services.state.MethodNames = MethodCatalogue::MethodNames();
@@ -94,15 +79,17 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
             services.status.ShowStatusMessage(
                 QStringLiteral("Záznam do auditní stopy se nepodařil: ") + error, 2);
     };
-    // The settings sent to the MCA and the calibrations' outcomes go into the same trail.
-    service_->screen().setAudit(hooks.Audit);
     hooks.LoadKitGrid = [this] { kits_->LoadKitGrid(); };
     hooks.KitRegisterStartUp = [this] { kits_->StartUp(); };
     hooks.NuclidesLoaded = [this] {
         kits_->NuclidesLoaded();
-        service_->FillNuclideList();
+        if (service_)
+            service_->FillNuclideList();
     };
-    hooks.FillServiceFields = [this] { service_->screen().FillFields(); };
+    hooks.FillServiceFields = [this] {
+        if (service_)
+            service_->screen().FillFields();
+    };
     hooks.KitRegisterListMode = [this] { kits_->EnterListMode(); };
     hooks.ShowKitRegister = [this] { kits_->ShowInLastMode(); };
     hooks.ReturnFromMeasurement = [this] { kits_->ReturnFromMeasurement(); };
@@ -154,18 +141,10 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
     // kit field ActiveKitField.
     keyboard_ = new KeyboardPanel(window.panel(MainWindow::Panel::klav), services.state, beep);
     keyboard_->keyboard().setServiceFieldHandler(
-        [this](int field, int key) { service_->ServiceFieldKeyPress(field, key); });
+        [this](int field, int key) { service().ServiceFieldKeyPress(field, key); });
     keyboard_->keyboard().setKitFieldHandler(
         [this](int field, int key) { kits_->KitFieldKeyPress(field, key); });
 
-    // "Opak.měř.": the repeated measurement counts through the service panel's cycle, in the
-    // window of the nuclide that its Combo1 selects in Combo2.
-    RepeatHost repeatHost;
-    repeatHost.ServiceNuclideCount = [this] { return service_->NuclideCount(); };
-    repeatHost.SelectServiceNuclide = [this](int position) { service_->SelectNuclide(position); };
-    repeatHost.LaunchSystemKeyboard = [] { SystemKeyboard::LaunchSystemKeyboard(); };
-    repeat_ = std::make_unique<RepeatModule>(window, services, service_->screen().acquisition(),
-                                             *service_, std::move(repeatHost));
     hooks.ReadRepeatConfig = [&services] { ReadRepeatConfig(services); };
     window.setMcaSwitchHandler([this, &window] {
         link_->SwitchMca(
@@ -174,6 +153,62 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
 }
 
 Subsystems::~Subsystems() = default;
+
+MeasurementModule& Subsystems::measurement() {
+    // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
+    if (!measurement_)
+        measurement_ =
+            std::make_unique<MeasurementModule>(app_.services(), app_.mainWindow(), *link_, data2_);
+    return *measurement_;
+}
+
+ServicePanel& Subsystems::service() {
+    if (!service_) {
+        service_ = std::make_unique<ServicePanel>(app_.mainWindow(), app_.services(), *link_);
+        // The settings sent to the MCA and the calibrations' outcomes go into the results' trail.
+        service_->screen().setAudit(app_.hooks().Audit);
+        service_->FillNuclideList();
+        service_->screen().FillFields();
+    }
+    return *service_;
+}
+
+ResultsPanel& Subsystems::results() {
+    if (results_)
+        return *results_;
+    // The results archive: the list shows stored results in the result windows and offers the
+    // kit names of the register's grid in its selection dialog.
+    MainWindow& window = app_.mainWindow();
+    Services& services = app_.services();
+    results_ = new ResultsPanel(
+        window, services, data2_, [this](int code) { measurement().ShowStoredResult(code); },
+        [this] {
+            const KitGridModel& grid = kits_->logic().grid();
+            std::vector<QStringList> rows;
+            for (int r = 1; r <= grid.gridRows(); ++r)
+                rows.push_back({grid.cell(r, 0), grid.cell(r, 1)});
+            return ResultsSelection::KitNamesOfGrid(rows);
+        });
+    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON.
+    new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
+                            [this] { return results_->logic().grid().selection(); });
+    return *results_;
+}
+
+RepeatModule& Subsystems::repeat() {
+    if (repeat_)
+        return *repeat_;
+    // "Opak.měř.": the repeated measurement counts through the service panel's cycle, in the
+    // window of the nuclide that its Combo1 selects in Combo2.
+    RepeatHost repeatHost;
+    repeatHost.ServiceNuclideCount = [this] { return service().NuclideCount(); };
+    repeatHost.SelectServiceNuclide = [this](int position) { service().SelectNuclide(position); };
+    repeatHost.LaunchSystemKeyboard = [] { SystemKeyboard::LaunchSystemKeyboard(); };
+    repeat_ = std::make_unique<RepeatModule>(app_.mainWindow(), app_.services(),
+                                             service().screen().acquisition(), service(),
+                                             std::move(repeatHost));
+    return *repeat_;
+}
 
 void Subsystems::StartArchive(Services& services) {
     // Without ARCHIV.CFG the station works exactly as one without an archive.

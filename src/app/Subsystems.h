@@ -41,12 +41,14 @@ public:
     Database& kitDatabase() { return data1_; }
     Database& resultsDatabase() { return data2_; }
     KitRegisterPanel& kits() { return *kits_; }
-    MeasurementModule& measurement() { return *measurement_; }
-    ServicePanel& service() { return *service_; }
-    ResultsPanel& results() { return *results_; }
+    // The screens hidden at start (the measurement panel, the service screen, the results list
+    // and the repeated measurement) are built when first needed, here.
+    MeasurementModule& measurement();
+    ServicePanel& service();
+    ResultsPanel& results();
     KeyboardPanel& keyboard() { return *keyboard_; }
     ExitSequence& exitSequence() { return *exit_; }
-    RepeatModule& repeat() { return *repeat_; }
+    RepeatModule& repeat();
     // Tests: called with the manual's window once "?" has opened it.
     void setManualOpened(std::function<void(ManualWindow&)> opened) {
         manualOpened_ = std::move(opened);

@@ -12,6 +12,14 @@ using Screen::TwipsRect;
 
 KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Beeper beep)
     : QObject(klav), klav_(klav), keyboard_(state, std::move(beep)) {
+    // The keys are built when the keyboard is first shown or a key is first asked for: the
+    // program starts without them.
+    klav_->installEventFilter(this);
+}
+
+void KeyboardPanel::BuildKeys() {
+    if (!keys_.empty())
+        return;
     for (const OnScreenKeyboard::Key& k : OnScreenKeyboard::Keys()) {
         QPushButton* button = Buttons::Make(klav_, QStringLiteral("lvButtons_H2_%1").arg(k.code),
                                             QString(), TwipsRect(k.left, k.top, k.width, k.height));
@@ -32,20 +40,25 @@ KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Be
                 Refresh();
             });
         }
+        // Built while the keyboard is being shown: shown with it.
+        if (klav_->isVisible())
+            button->show();
         keys_[code] = button;
     }
-    klav_->installEventFilter(this);
     Refresh();
 }
 
 KeyboardPanel::~KeyboardPanel() = default;
 
-QPushButton* KeyboardPanel::key(int code) const {
+QPushButton* KeyboardPanel::key(int code) {
+    BuildKeys();
     const auto it = keys_.find(code);
     return it == keys_.end() ? nullptr : it->second;
 }
 
 void KeyboardPanel::Refresh() {
+    if (keys_.empty())
+        return;
     for (const auto& [code, button] : keys_) {
         const QString caption = keyboard_.Caption(code);
         if (button->text() != caption)
@@ -57,7 +70,9 @@ void KeyboardPanel::Refresh() {
 
 bool KeyboardPanel::eventFilter(QObject* watched, QEvent* event) {
     // Start-up sets the case and layout after the keys were built: show them as they are.
-    if (watched == klav_ && event->type() == QEvent::Show)
+    if (watched == klav_ && event->type() == QEvent::Show) {
+        BuildKeys();
         Refresh();
+    }
     return QObject::eventFilter(watched, event);
 }
