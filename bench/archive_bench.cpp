@@ -1,6 +1,7 @@
 // The results archive at a large radiopharmacy's scale and beyond: a change of the selection up
-// to the first paint of the list, with 100 000 and 1 000 000 stored results over one year; the
-// memory the list takes; one day's list out of a million; the report to PDF, 100 and 1 000 rows.
+// to the first paint of the list (and without the screen), with 100 000 and 1 000 000 stored
+// results over one year; the memory the list takes; one day's list out of a million; the report
+// to PDF, 100 and 1 000 rows.
 // Runs offscreen: QT_QPA_PLATFORM=offscreen build/bench/archive_bench
 
 #include "archive/ResultsList.h"
@@ -121,6 +122,23 @@ void FilterChangeToFirstPaint(benchmark::State& bench, Archives& archives) {
     bench.counters["rows"] = panel.logic().grid().recordCount();
 }
 
+// The same change of the selection without the screen: the count and the first block of rows,
+// the part of the figure above that the sqlite3 CLI's "count + first 128 rows" stands beside.
+void FilterChangeQueryOnly(benchmark::State& bench, Archives& archives) {
+    Archive& a = archives.of(int(bench.range(0)));
+    ResultsList list(a.services, a.data2, nullptr);
+    const QStringList kits =
+        bench.range(1) != 0 ? QStringList({"MAA", "Pyrofosfát"}) : QStringList();
+    bool flip = false;
+    for (auto _ : bench) {
+        const QDateTime from = flip ? YearStart.addDays(1) : YearStart;
+        flip = !flip;
+        list.LoadResultsList(1, from, YearEnd, kits);
+        benchmark::DoNotOptimize(list.grid().rowCells(1));
+    }
+    bench.counters["rows"] = list.grid().recordCount();
+}
+
 // Memory of the list: resident size after the whole year is listed, painted and scrolled
 // through, against the same program with an empty list.
 void ListMemory(benchmark::State& bench, Archives& archives) {
@@ -197,6 +215,12 @@ int main(int argc, char** argv) {
         ->Args({1000000, 1})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
+    benchmark::RegisterBenchmark(
+        "FilterChangeQueryOnly",
+        [&archives](benchmark::State& bench) { FilterChangeQueryOnly(bench, archives); })
+        ->Args({100000, 0})
+        ->Args({1000000, 1})
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
         "ListMemory", [&archives](benchmark::State& bench) { ListMemory(bench, archives); })
         ->Arg(100000)
