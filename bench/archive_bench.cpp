@@ -1,6 +1,7 @@
 // The results archive at a large radiopharmacy's scale and beyond: a change of the selection up
-// to the first paint of the list, with 100 000 and 1 000 000 stored results over one year; the
-// memory the list takes; one day's list out of a million; the report to PDF, 100 and 1 000 rows.
+// to the first paint of the list (and without the screen), with 100 000 and 1 000 000 stored
+// results over one year; the memory the list takes; one day's list out of a million; the report
+// to PDF, 100 and 1 000 rows.
 // Runs offscreen: QT_QPA_PLATFORM=offscreen build/bench/archive_bench
 
 #include "archive/ResultsList.h"
@@ -79,20 +80,27 @@ struct Archive {
     Database data1, data2;
 };
 
-Archive& ArchiveOf(int n) {
-    static std::map<int, std::unique_ptr<Archive>> archives;
-    auto& a = archives[n];
-    if (!a)
-        a = std::make_unique<Archive>(n);
-    return *a;
-}
+// The archives of each size, built on first use and kept for the benchmarks after it; owned by
+// main, so they are closed while the application is still there.
+class Archives {
+public:
+    Archive& of(int n) {
+        auto& a = archives_[n];
+        if (!a)
+            a = std::make_unique<Archive>(n);
+        return *a;
+    }
+
+private:
+    std::map<int, std::unique_ptr<Archive>> archives_;
+};
 
 const QDateTime YearStart(QDate(2025, 1, 1), QTime(0, 0));
 const QDateTime YearEnd(QDate(2025, 12, 31), QTime(23, 59, 59));
 
 // "Ok" of the selection dialog over the whole year up to the list painted on screen.
-void FilterChangeToFirstPaint(benchmark::State& bench) {
-    Archive& a = ArchiveOf(int(bench.range(0)));
+void FilterChangeToFirstPaint(benchmark::State& bench, Archives& archives) {
+    Archive& a = archives.of(int(bench.range(0)));
     const bool withKits = bench.range(1) != 0;
     MainWindow window(a.state, a.clock, a.dialogs);
     ResultsPanel panel(window, a.services, a.data2, nullptr, nullptr);
@@ -113,18 +121,28 @@ void FilterChangeToFirstPaint(benchmark::State& bench) {
     }
     bench.counters["rows"] = panel.logic().grid().recordCount();
 }
-BENCHMARK(FilterChangeToFirstPaint)
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+
+// The same change of the selection without the screen: the count and the first block of rows,
+// the part of the figure above that the sqlite3 CLI's "count + first 128 rows" stands beside.
+void FilterChangeQueryOnly(benchmark::State& bench, Archives& archives) {
+    Archive& a = archives.of(int(bench.range(0)));
+    ResultsList list(a.services, a.data2, nullptr);
+    const QStringList kits =
+        bench.range(1) != 0 ? QStringList({"MAA", "Pyrofosfát"}) : QStringList();
+    bool flip = false;
+    for (auto _ : bench) {
+        const QDateTime from = flip ? YearStart.addDays(1) : YearStart;
+        flip = !flip;
+        list.LoadResultsList(1, from, YearEnd, kits);
+        benchmark::DoNotOptimize(list.grid().rowCells(1));
+    }
+    bench.counters["rows"] = list.grid().recordCount();
+}
 
 // Memory of the list: resident size after the whole year is listed, painted and scrolled
 // through, against the same program with an empty list.
-void ListMemory(benchmark::State& bench) {
-    Archive& a = ArchiveOf(int(bench.range(0)));
+void ListMemory(benchmark::State& bench, Archives& archives) {
+    Archive& a = archives.of(int(bench.range(0)));
     MainWindow window(a.state, a.clock, a.dialogs);
     ResultsPanel panel(window, a.services, a.data2, nullptr, nullptr);
     window.panel(MainWindow::Panel::Vys_list)->show();
@@ -146,11 +164,10 @@ void ListMemory(benchmark::State& bench) {
     bench.counters["extra_MB"] = ResidentMb() - before;
     bench.counters["last_row_shown"] = panel.grid()->rowAt(panel.grid()->viewport()->height() - 2);
 }
-BENCHMARK(ListMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One day's list out of a million: the query (count and first rows) without the screen.
-void OneDayQuery(benchmark::State& bench) {
-    Archive& a = ArchiveOf(int(bench.range(0)));
+void OneDayQuery(benchmark::State& bench, Archives& archives) {
+    Archive& a = archives.of(int(bench.range(0)));
     ResultsList list(a.services, a.data2, nullptr);
     const QDateTime day(QDate(2025, 6, 17), QTime(0, 0));
     for (auto _ : bench) {
@@ -160,11 +177,10 @@ void OneDayQuery(benchmark::State& bench) {
     }
     bench.counters["rows"] = list.grid().recordCount();
 }
-BENCHMARK(OneDayQuery)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The report of n rows drawn as a PDF and saved.
-void ReportToPdf(benchmark::State& bench) {
-    Archive& a = ArchiveOf(100000);
+void ReportToPdf(benchmark::State& bench, Archives& archives) {
+    Archive& a = archives.of(100000);
     const int n = int(bench.range(0));
     ResultsList list(a.services, a.data2, nullptr);
     list.LoadResultsList(0, {}, {});
@@ -181,7 +197,6 @@ void ReportToPdf(benchmark::State& bench) {
             PdfFile::Save(out.path(), QStringLiteral("Vysledky"), YearStart.addSecs(++k), document);
     }
 }
-BENCHMARK(ReportToPdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -190,6 +205,36 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    Archives archives;
+    benchmark::RegisterBenchmark(
+        "FilterChangeToFirstPaint",
+        [&archives](benchmark::State& bench) { FilterChangeToFirstPaint(bench, archives); })
+        ->Args({100000, 0})
+        ->Args({1000000, 0})
+        ->Args({100000, 1})
+        ->Args({1000000, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark(
+        "FilterChangeQueryOnly",
+        [&archives](benchmark::State& bench) { FilterChangeQueryOnly(bench, archives); })
+        ->Args({100000, 0})
+        ->Args({1000000, 1})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "ListMemory", [&archives](benchmark::State& bench) { ListMemory(bench, archives); })
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark(
+        "OneDayQuery", [&archives](benchmark::State& bench) { OneDayQuery(bench, archives); })
+        ->Arg(1000000)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(
+        "ReportToPdf", [&archives](benchmark::State& bench) { ReportToPdf(bench, archives); })
+        ->Arg(100)
+        ->Arg(1000)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

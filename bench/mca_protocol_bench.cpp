@@ -1,10 +1,12 @@
-// The protocol's hot path: one spectrum reply per poll, arriving in pieces.
+// The protocol's hot path: one spectrum reply per poll, arriving in pieces; the parser beside a
+// one-pass reading of the same reply that does nothing more.
 
 #include "core/AppState.h"
 #include "instrument/McaProtocol.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 
 namespace {
@@ -29,6 +31,40 @@ void ParseSpectrumReply(benchmark::State& bench) {
     bench.SetBytesProcessed(int64_t(bench.iterations()) * reply.size());
 }
 BENCHMARK(ParseSpectrumReply);
+
+// The yardstick of the parser: a one-pass reading of the same text that does nothing more (no
+// header values, no general reading of values that are not plain digits, no checks).
+void ReferenceOnePass(const QString& reply, std::array<int32_t, 1025>& channels) {
+    const QChar* text = reply.constData();
+    const qsizetype n = reply.size();
+    qsizetype i = reply.indexOf(QLatin1String("!01GXT;"));
+    if (i < 0)
+        return;
+    i += 7;
+    for (int field = 1; i < n && field < 7; ++i)
+        field += text[i] == u';';
+    int32_t value = 0;
+    for (int channel = 1; i < n && channel <= 1023; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'|') {
+            channels[size_t(channel++)] = value;
+            value = 0;
+        } else {
+            value = value * 10 + int32_t(c - u'0');
+        }
+    }
+}
+
+void ParseSpectrumReplyReference(benchmark::State& bench) {
+    const QString reply = fullSpectrumReply();
+    std::array<int32_t, 1025> channels{};
+    for (auto _ : bench) {
+        ReferenceOnePass(reply, channels);
+        benchmark::DoNotOptimize(channels.data());
+    }
+    bench.SetBytesProcessed(int64_t(bench.iterations()) * reply.size());
+}
+BENCHMARK(ParseSpectrumReplyReference);
 
 // At 115200 baud the reply comes in chunks of a few bytes; each is joined and checked.
 void AccumulateReplyInChunks(benchmark::State& bench) {

@@ -94,6 +94,16 @@ void LoadKitGrid(benchmark::State& bench) {
 }
 BENCHMARK(LoadKitGrid)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The part of it that reads the table (the rest makes the cells' texts).
+void LoadKitTable(benchmark::State& bench) {
+    Folder folder;
+    FillKits(folder.data1, int(bench.range(0)));
+    KitTable table(folder.data1);
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(table.LoadAll());
+}
+BENCHMARK(LoadKitTable)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void ResultsOfOneDay(benchmark::State& bench) {
     Folder folder;
     QSqlDatabase db = folder.data2.handle();

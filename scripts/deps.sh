@@ -8,7 +8,8 @@ packages=(
     libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libsodium-dev
     libsqlite3-dev sqlite3 libssl-dev
     libpq-dev postgresql openssl
-    fonts-dejavu-core fonts-dejavu-extra poppler-utils libxcb1-dev clang-format
+    fonts-dejavu-core fonts-dejavu-extra poppler-utils libxcb1-dev libxcb-damage0-dev
+    libxcb-xtest0-dev clang-format
     clang libclang-rt-14-dev llvm
     lintian xvfb x11-utils
     libcups2-dev qpdf cups printer-driver-cups-pdf qt6-translations-l10n

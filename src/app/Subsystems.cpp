@@ -48,37 +48,13 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
     else
         link_ = std::make_unique<McaLink>(services, std::move(portFactory));
     kits_ = new KitRegisterPanel(window, services, data1_);
-    service_ = std::make_unique<ServicePanel>(window, services, *link_);
     kits_->setBeep(hooks.Beep);
-    // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
-    measurement_ = std::make_unique<MeasurementModule>(services, window, *link_, data2_);
     // The register's "Start" hands its chosen kit to the measurement panel.
-    kits_->setKitHandOver([this](const KitRecord& kit) { measurement_->TakeKit(kit); });
-
-    // The results archive: the list shows stored results in the result windows and offers the
-    // kit names of the register's grid in its selection dialog.
-    results_ = new ResultsPanel(
-        window, services, data2_, [this](int code) { measurement_->ShowStoredResult(code); },
-        [this] {
-            const KitGridModel& grid = kits_->logic().grid();
-            std::vector<QStringList> rows;
-            for (int r = 1; r <= grid.gridRows(); ++r)
-                rows.push_back({grid.cell(r, 0), grid.cell(r, 1)});
-            return ResultsSelection::KitNamesOfGrid(rows);
-        });
-    hooks.LoadTodaysResults = [this] { results_->LoadToday(); };
-    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON; this
-    // station's only (the archive of every station is read by the LIMS itself).
-    auto* exportButton =
-        new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
-                                [this] { return results_->logic().grid().selection(); });
-    exportButton->setRefusal([this] {
-        return results_->showsArchive()
-                   ? QStringLiteral("Export ukládá jen výsledky tohoto pracoviště.\r\nArchiv "
-                                    "výsledků všech pracovišť čte laboratorní systém přímo z "
-                                    "databáze archivu.")
-                   : QString();
-    });
+    kits_->setKitHandOver([this](const KitRecord& kit) { measurement().TakeKit(kit); });
+    // The service screen and the repeated measurement are built when first opened.
+    window.setCommandOwner(Command::ServiceMca, [this] { service(); });
+    window.setCommandOwner(Command::RepeatedMeasurement, [this] { repeat(); });
+    hooks.LoadTodaysResults = [this] { results().LoadToday(); };
 
     hooks.FillMethodNames = [&services] {
         services.state.MethodNames = MethodCatalogue::MethodNames();
@@ -106,15 +82,17 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
             services.status.ShowStatusMessage(
                 QStringLiteral("Záznam do auditní stopy se nepodařil: ") + error, 2);
     };
-    // The settings sent to the MCA and the calibrations' outcomes go into the same trail.
-    service_->screen().setAudit(hooks.Audit);
     hooks.LoadKitGrid = [this] { kits_->LoadKitGrid(); };
     hooks.KitRegisterStartUp = [this] { kits_->StartUp(); };
     hooks.NuclidesLoaded = [this] {
         kits_->NuclidesLoaded();
-        service_->FillNuclideList();
+        if (service_)
+            service_->FillNuclideList();
     };
-    hooks.FillServiceFields = [this] { service_->screen().FillFields(); };
+    hooks.FillServiceFields = [this] {
+        if (service_)
+            service_->screen().FillFields();
+    };
     hooks.KitRegisterListMode = [this] { kits_->EnterListMode(); };
     hooks.ShowKitRegister = [this] { kits_->ShowInLastMode(); };
     hooks.ReturnFromMeasurement = [this] { kits_->ReturnFromMeasurement(); };
@@ -168,26 +146,11 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
     // kit field ActiveKitField.
     keyboard_ = new KeyboardPanel(window.panel(MainWindow::Panel::klav), services.state, beep);
     keyboard_->keyboard().setServiceFieldHandler(
-        [this](int field, int key) { service_->ServiceFieldKeyPress(field, key); });
+        [this](int field, int key) { service().ServiceFieldKeyPress(field, key); });
     keyboard_->keyboard().setKitFieldHandler(
         [this](int field, int key) { kits_->KitFieldKeyPress(field, key); });
 
-    // "Opak.měř.": the repeated measurement counts through the service panel's cycle, in the
-    // window of the nuclide that its Combo1 selects in Combo2.
-    RepeatHost repeatHost;
-    repeatHost.ServiceNuclideCount = [this] { return service_->NuclideCount(); };
-    repeatHost.SelectServiceNuclide = [this](int position) { service_->SelectNuclide(position); };
-    repeatHost.LaunchSystemKeyboard = [] { SystemKeyboard::LaunchSystemKeyboard(); };
-    repeat_ = std::make_unique<RepeatModule>(window, services, service_->screen().acquisition(),
-                                             *service_, std::move(repeatHost));
     hooks.ReadRepeatConfig = [&services] { ReadRepeatConfig(services); };
-
-    // The detector's checks with the Cs-137 check source on the service panel, under the
-    // dispatcher's rights.
-    qc_ = std::make_unique<QcModule>(
-        window, services, *link_, data2_, *service_, [&services](int position) {
-            return AccessRights::HasRight(services.state.shell, position);
-        });
     window.setMcaSwitchHandler([this, &window] {
         link_->SwitchMca(
             [&window](const QString& caption) { window.mcaSwitch()->setText(caption); });
@@ -195,6 +158,97 @@ Subsystems::Subsystems(Application& app, SerialPortFactory portFactory, Instrume
 }
 
 Subsystems::~Subsystems() = default;
+
+MeasurementModule& Subsystems::measurement() {
+    // The measurement panel builds its "Start" and "Storno"; "Storno" stays the shell's command.
+    if (!measurement_)
+        measurement_ =
+            std::make_unique<MeasurementModule>(app_.services(), app_.mainWindow(), *link_, data2_);
+    return *measurement_;
+}
+
+ServicePanel& Subsystems::service() {
+    if (!service_) {
+        service_ = std::make_unique<ServicePanel>(app_.mainWindow(), app_.services(), *link_);
+        // The settings sent to the MCA and the calibrations' outcomes go into the results' trail.
+        service_->screen().setAudit(app_.hooks().Audit);
+        service_->FillNuclideList();
+        service_->screen().FillFields();
+        // The detector's checks with the Cs-137 check source on the service panel, under the
+        // dispatcher's rights.
+        Services& services = app_.services();
+        qc_ = std::make_unique<QcModule>(
+            app_.mainWindow(), services, *link_, data2_, *service_, [&services](int position) {
+                return AccessRights::HasRight(services.state.shell, position);
+            });
+    }
+    return *service_;
+}
+
+QcModule& Subsystems::qc() {
+    service();
+    return *qc_;
+}
+
+ResultsPanel& Subsystems::results() {
+    if (results_)
+        return *results_;
+    // The results archive: the list shows stored results in the result windows and offers the
+    // kit names of the register's grid in its selection dialog.
+    MainWindow& window = app_.mainWindow();
+    Services& services = app_.services();
+    results_ = new ResultsPanel(
+        window, services, data2_, [this](int code) { measurement().ShowStoredResult(code); },
+        [this] {
+            const KitGridModel& grid = kits_->logic().grid();
+            std::vector<QStringList> rows;
+            for (int r = 1; r <= grid.gridRows(); ++r)
+                rows.push_back({grid.cell(r, 0), grid.cell(r, 1)});
+            return ResultsSelection::KitNamesOfGrid(rows);
+        });
+    // "Export" below the panel's buttons: the results the list shows, to CSV and JSON; this
+    // station's only (the archive of every station is read by the LIMS itself).
+    auto* exportButton =
+        new ResultsExportButton(window.panel(MainWindow::Panel::Vys_list), services, data2_,
+                                [this] { return results_->logic().grid().selection(); });
+    exportButton->setRefusal([this] {
+        return results_->showsArchive()
+                   ? QStringLiteral("Export ukládá jen výsledky tohoto pracoviště.\r\nArchiv "
+                                    "výsledků všech pracovišť čte laboratorní systém přímo z "
+                                    "databáze archivu.")
+                   : QString();
+    });
+    OfferSharedResults();
+    return *results_;
+}
+
+void Subsystems::OfferSharedResults() {
+    // "Všechna pracoviště" once both the list and the archive's reader exist, whichever comes
+    // first.
+    if (!results_ || !archiveReading_)
+        return;
+    results_->setSharedResults(
+        archiveReading_.get(),
+        [this](int code, const SharedResults::Answer<std::vector<StoredCount>>& counts,
+               const QString& station) {
+            measurement().ShowArchivedResult(code, counts.value, counts.error, station);
+        });
+}
+
+RepeatModule& Subsystems::repeat() {
+    if (repeat_)
+        return *repeat_;
+    // "Opak.měř.": the repeated measurement counts through the service panel's cycle, in the
+    // window of the nuclide that its Combo1 selects in Combo2.
+    RepeatHost repeatHost;
+    repeatHost.ServiceNuclideCount = [this] { return service().NuclideCount(); };
+    repeatHost.SelectServiceNuclide = [this](int position) { service().SelectNuclide(position); };
+    repeatHost.LaunchSystemKeyboard = [] { SystemKeyboard::LaunchSystemKeyboard(); };
+    repeat_ = std::make_unique<RepeatModule>(app_.mainWindow(), app_.services(),
+                                             service().screen().acquisition(), service(),
+                                             std::move(repeatHost));
+    return *repeat_;
+}
 
 void Subsystems::StartArchive(Services& services) {
     // Without ARCHIV.CFG the station works exactly as one without an archive.
@@ -208,12 +262,7 @@ void Subsystems::StartArchive(Services& services) {
     // "Všechna pracoviště" of the results list reads the archive through a connection of its
     // own, opened when first asked.
     archiveReading_ = std::make_unique<ArchiveReading>(config);
-    results_->setSharedResults(
-        archiveReading_.get(),
-        [this](int code, const SharedResults::Answer<std::vector<StoredCount>>& counts,
-               const QString& station) {
-            measurement_->ShowArchivedResult(code, counts.value, counts.error, station);
-        });
+    OfferSharedResults();
     archive_ = std::make_unique<ArchiveSync>(
         services, std::move(config),
         std::vector<ArchiveSync::File>{{DatabaseFiles::KitFile, &data1_},

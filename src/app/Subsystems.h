@@ -43,13 +43,16 @@ public:
     Database& kitDatabase() { return data1_; }
     Database& resultsDatabase() { return data2_; }
     KitRegisterPanel& kits() { return *kits_; }
-    MeasurementModule& measurement() { return *measurement_; }
-    ServicePanel& service() { return *service_; }
-    ResultsPanel& results() { return *results_; }
+    // The screens hidden at start (the measurement panel, the service screen, the results list
+    // and the repeated measurement) are built when first needed, here.
+    MeasurementModule& measurement();
+    ServicePanel& service();
+    ResultsPanel& results();
     KeyboardPanel& keyboard() { return *keyboard_; }
     ExitSequence& exitSequence() { return *exit_; }
-    RepeatModule& repeat() { return *repeat_; }
-    QcModule& qc() { return *qc_; }
+    RepeatModule& repeat();
+    // The detector's checks are part of the service screen and are built with it.
+    QcModule& qc();
     // Tests: called with the manual's window once "?" has opened it.
     void setManualOpened(std::function<void(ManualWindow&)> opened) {
         manualOpened_ = std::move(opened);
@@ -61,6 +64,7 @@ public:
 
 private:
     void StartArchive(Services& services);
+    void OfferSharedResults();
 
     Application& app_;
     Database data1_;

@@ -166,14 +166,9 @@ QString ResultsGridModel::DateText(const QDateTime& dateTime, const QLocale& loc
 
 bool ResultsGridModel::countRows(const Database& db, const ResultsQuery& query, int* count,
                                  QString* error) const {
-    if (!db.isOpen()) {
-        if (error)
-            *error = QStringLiteral("Databáze výsledků není otevřena.");
-        return false;
-    }
     QSqlQuery q(db.handle());
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM Result") + query.whereClause())) {
+    if (!q.prepare(query.countStatement())) {
         if (error)
             *error = ErrorText(q);
         return false;
@@ -188,9 +183,58 @@ bool ResultsGridModel::countRows(const Database& db, const ResultsQuery& query, 
     return true;
 }
 
+bool ResultsGridModel::readBlock(const Database& db, const ResultsQuery& query, int index,
+                                 Block* rows, QString* error) const {
+    QSqlQuery q(db.handle());
+    q.setForwardOnly(true);
+    const QString statement = QStringLiteral("SELECT rowid, ") +
+                              ColumnNames().join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM Result") + query.whereClause() +
+                              query.orderClause() + QStringLiteral(" LIMIT ? OFFSET ?");
+    if (!q.prepare(statement)) {
+        if (error)
+            *error = ErrorText(q);
+        return false;
+    }
+    Bind(q, query.values());
+    q.addBindValue(BlockRows);
+    q.addBindValue(qint64(index) * BlockRows);
+    if (!q.exec()) {
+        if (error)
+            *error = ErrorText(q);
+        return false;
+    }
+    rows->clear();
+    rows->reserve(BlockRows);
+    const QString dateSeparator = DateSeparator(QLocale());
+    while (q.next()) {
+        Row row;
+        row.key = q.value(0).toLongLong();
+        for (int c = 0; c < ColumnCount; ++c)
+            row.cells[size_t(c)] = CellText(c, q.value(c + 1), dateSeparator);
+        rows->push_back(std::move(row));
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = ErrorText(q);
+        return false;
+    }
+    return true;
+}
+
 bool ResultsGridModel::setSelection(const Database& db, const ResultsQuery& query, QString* error) {
-    int count = 0;
-    if (!countRows(db, query, &count, error))
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("Databáze výsledků není otevřena.");
+        return false;
+    }
+    // The first block is read at once, as the list shows it straight away; a selection that
+    // does not fill it is counted by it, and only a longer one is counted on its own.
+    Block first;
+    if (!readBlock(db, query, 0, &first, error))
+        return false;
+    int count = int(first.size());
+    if (count >= BlockRows && !countRows(db, query, &count, error))
         return false;
     beginResetModel();
     db_ = &db;
@@ -198,6 +242,8 @@ bool ResultsGridModel::setSelection(const Database& db, const ResultsQuery& quer
     count_ = count;
     painted_ = 0;
     clearCache();
+    recent_.push_front(0);
+    blocks_[0] = std::move(first);
     endResetModel();
     return true;
 }
@@ -224,31 +270,9 @@ const ResultsGridModel::Block& ResultsGridModel::block(int index) const {
         return found->second;
     }
     Block rows;
-    if (!db_ || !db_->isOpen())
-        return empty_;
-    QSqlQuery q(db_->handle());
-    q.setForwardOnly(true);
-    const QString statement = QStringLiteral("SELECT rowid, ") +
-                              ColumnNames().join(QStringLiteral(", ")) +
-                              QStringLiteral(" FROM Result") + query_.whereClause() +
-                              query_.orderClause() + QStringLiteral(" LIMIT ? OFFSET ?");
     // A block that cannot be read is not kept, so it is read again when next shown.
-    if (!q.prepare(statement))
+    if (!db_ || !db_->isOpen() || !readBlock(*db_, query_, index, &rows, nullptr))
         return empty_;
-    Bind(q, query_.values());
-    q.addBindValue(BlockRows);
-    q.addBindValue(qint64(index) * BlockRows);
-    if (!q.exec())
-        return empty_;
-    rows.reserve(BlockRows);
-    const QString dateSeparator = DateSeparator(QLocale());
-    while (q.next()) {
-        Row row;
-        row.key = q.value(0).toLongLong();
-        for (int c = 0; c < ColumnCount; ++c)
-            row.cells[size_t(c)] = CellText(c, q.value(c + 1), dateSeparator);
-        rows.push_back(std::move(row));
-    }
     if (int(recent_.size()) >= CachedBlocks) {
         blocks_.erase(recent_.back());
         recent_.pop_back();

@@ -13,10 +13,10 @@
 #include <vector>
 
 // The cells of the results grid Grid_v: every column of the table Result in table order, one
-// data row per result of the selection, or one placeholder row of "?" when it has none. Only the
-// number of results is counted when the selection changes; rows are read from the database in
-// blocks as the view asks for them, and only a few blocks are kept, so a list of a million
-// results costs no more memory than a list of a hundred.
+// data row per result of the selection, or one placeholder row of "?" when it has none. When the
+// selection changes, its first block of rows is read and, if that is full, the results are counted;
+// rows are read from the database in blocks as the view asks for them, and only a few blocks are
+// kept, so a list of a million results costs no more memory than a list of a hundred.
 class Database;
 
 class ResultsGridModel final : public QAbstractTableModel {
@@ -80,6 +80,9 @@ private:
     using Block = std::vector<Row>;
 
     bool countRows(const Database& db, const ResultsQuery& query, int* count, QString* error) const;
+    // One block of rows of the selection (rows index * BlockRows on), the cells as shown.
+    bool readBlock(const Database& db, const ResultsQuery& query, int index, Block* rows,
+                   QString* error) const;
     const Row* row(int gridRow) const;
     const Block& block(int index) const;
     void clearCache();

@@ -15,6 +15,24 @@ QString ResultsQuery::whereClause() const {
     return where;
 }
 
+QString ResultsQuery::countStatement() const {
+    if (mode != 1 || kits.isEmpty())
+        return QStringLiteral("SELECT COUNT(*) FROM Result") + whereClause();
+    // Each stored kit name once: the least name, then the least one above it, and so on, each a
+    // seek in the index. The patterns are those of whereClause(), applied to each name once
+    // instead of to each row, so the same results are counted.
+    QStringList likes;
+    for (qsizetype i = 0; i < kits.size(); ++i)
+        likes << QStringLiteral("n LIKE ? ESCAPE '\\'");
+    return QStringLiteral(
+               "WITH RECURSIVE KitNames(n) AS (SELECT MIN(Nazev_Kitu) FROM Result UNION ALL "
+               "SELECT (SELECT MIN(Nazev_Kitu) FROM Result WHERE Nazev_Kitu > n) FROM KitNames "
+               "WHERE n IS NOT NULL) "
+               "SELECT COUNT(*) FROM Result WHERE Datum_Mereni >= ? AND Datum_Mereni <= ? AND "
+               "Nazev_Kitu IN (SELECT n FROM KitNames WHERE ") +
+           likes.join(QStringLiteral(" OR ")) + u')';
+}
+
 QString ResultsQuery::orderClause() const {
     // Ties keep the order in which the rows were stored. "+ID" keeps SQLite from walking the
     // whole ID index for a day's list: the day is found by the date index and then sorted.

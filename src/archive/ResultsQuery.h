@@ -20,6 +20,10 @@ struct ResultsQuery {
     QString whereClause() const;
     QString orderClause() const;
     QVariantList values() const;
+    // The number of results of the selection, with the same values. Ticked kits are matched
+    // against each kit name stored once, found through the index on (Nazev_Kitu, Datum_Mereni),
+    // and the results counted in that index, so a count never reads the rows themselves.
+    QString countStatement() const;
 
     // A kit name as a LIKE pattern that matches the name anywhere and nothing else: %, _ and
     // the escape character itself are escaped with a backslash.

@@ -33,25 +33,13 @@ int16_t toInt16(double value) {
                               int(std::numeric_limits<int16_t>::max())));
 }
 
-// One channel value. Nearly every value is plain digits, read here without building a string;
-// anything else takes the general reading.
+// A channel value that is not plain digits (or has more than nine): the general reading.
 int32_t channelValue(QStringView text) {
-    if (!text.isEmpty() && text.size() <= 9) {
-        int32_t value = 0;
-        bool plain = true;
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < u'0' || u > u'9') {
-                plain = false;
-                break;
-            }
-            value = value * 10 + int32_t(u - u'0');
-        }
-        if (plain)
-            return value;
-    }
     return NumberText::RoundHalfEven(lineNumber(text));
 }
+
+// Plain digits of a channel value, at most this many, are read as they are scanned.
+constexpr int PlainDigitsMax = 9;
 
 int activeIndex(const McaSettings& mca) {
     return mca.ActiveMca == 2 ? 2 : 1;
@@ -211,16 +199,29 @@ bool ParseSpectrum(const QString& reply, const QString& address, SpectrumRead& r
     }
     if (field < 7)
         return true;
-    // i is just past the 7th ";" now.
-    int channel = 1;
-    qsizetype valueStart = i;
-    for (; i < n && channel <= 1023; ++i) {
-        if (text[i] != u'|')
+    // i is just past the 7th ";" now. A value is read as its digits are scanned, in the pass that
+    // finds its "|"; only a value that is not plain digits is read again, the general way.
+    for (int channel = 1; channel <= 1023 && i < n; ++channel) {
+        const qsizetype start = i;
+        uint32_t value = 0;
+        for (; i < n; ++i) {
+            const uint32_t digit = uint32_t(text[i].unicode()) - u'0';
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
+        const qsizetype digits = i - start;
+        if (i < n && text[i] == u'|' && digits > 0 && digits <= PlainDigitsMax) {
+            read.RxSpectrum[size_t(channel)] = int32_t(value);
+            ++i;
             continue;
-        read.RxSpectrum[size_t(channel)] =
-            channelValue(QStringView(text + valueStart, i - valueStart));
-        ++channel;
-        valueStart = i + 1;
+        }
+        while (i < n && text[i] != u'|')
+            ++i;
+        if (i >= n)
+            break; // a value without its "|" is not read
+        read.RxSpectrum[size_t(channel)] = channelValue(QStringView(text + start, i - start));
+        ++i;
     }
     return true;
 }

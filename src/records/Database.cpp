@@ -64,10 +64,12 @@ Database::Problem ClassifyCode(int code) {
 
 // The files that a Database of this process holds open. The one process-wide record, kept
 // because a second connection (or any other descriptor) on an open file is the fault that loses
-// committed rows: it is refused here instead of being found in the field.
+// committed rows: it is refused here instead of being found in the field. It is never destroyed,
+// so that a Database closed late in the process's exit (one owned by a static object of a test
+// or a tool) still finds it, whatever the order in which static objects go.
 std::set<QString>& OpenFiles() {
-    static std::set<QString> files;
-    return files;
+    static std::set<QString>* const files = new std::set<QString>;
+    return *files;
 }
 
 // "file:" URI of the path, so that the open mode can be given (mode=rw never creates a file).

@@ -53,6 +53,9 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
         // Date ranges and the ID search of the results list; IDs are still assigned by the program.
         {QStringLiteral("CREATE INDEX IF NOT EXISTS Result_Datum_Mereni ON Result (Datum_Mereni)"),
          QStringLiteral("CREATE INDEX IF NOT EXISTS Result_ID ON Result (ID)"),
+         // The count of a selection of kits within a date range, read from the index alone.
+         QStringLiteral("CREATE INDEX IF NOT EXISTS Result_Nazev_Kitu_Datum_Mereni ON Result "
+                        "(Nazev_Kitu, Datum_Mereni)"),
          // The trail of results, logins and the instrument's settings; each result's spectra.
          AuditTrail::CreateStatement(), StoredSpectra::CreateStatement(),
          StoredSpectra::IndexStatement(), StoredSpectra::UpgradeStatements()[0],

@@ -1,13 +1,13 @@
 #include "records/KitGridModel.h"
 
-void KitGridModel::setContents(const QStringList& headers, const std::vector<QStringList>& rows) {
+#include <algorithm>
+#include <utility>
+
+void KitGridModel::setContents(QStringList headers, int rows, CellText cellText) {
     beginResetModel();
-    headers_ = headers;
-    rows_ = rows;
-    for (QStringList& row : rows_) {
-        while (row.size() < headers_.size())
-            row << QStringLiteral("?");
-    }
+    headers_ = std::move(headers);
+    rows_ = std::max(0, rows);
+    cellText_ = std::move(cellText);
     highlight_ = 0;
     marked_ = 0;
     endResetModel();
@@ -16,21 +16,21 @@ void KitGridModel::setContents(const QStringList& headers, const std::vector<QSt
 QString KitGridModel::cell(int gridRow, int column) const {
     if (gridRow < 1 || gridRow > gridRows() || column < 0 || column >= gridColumns())
         return QString();
-    return rows_[size_t(gridRow - 1)][column];
+    return cellText_ ? cellText_(gridRow, column) : QStringLiteral("?");
 }
 
 void KitGridModel::setHighlightRow(int gridRow) {
     if (gridRow == highlight_)
         return; // the row is already orange: no repaint
     highlight_ = gridRow;
-    if (!rows_.empty())
+    if (rows_ > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                            {Qt::BackgroundRole});
 }
 
 void KitGridModel::setMarkedRow(int gridRow) {
     marked_ = gridRow;
-    if (!rows_.empty())
+    if (rows_ > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::BackgroundRole});
 }
 

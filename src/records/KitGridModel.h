@@ -4,10 +4,12 @@
 #include <QColor>
 #include <QStringList>
 
-#include <vector>
+#include <functional>
 
 // The cells of the kit grid. Grid row 0 is the header (the view's horizontal header) and column 0
-// the fixed column with the kit number; data rows are grid rows 1..n, model rows 0..n-1.
+// the fixed column with the kit number; data rows are grid rows 1..n, model rows 0..n-1. A cell's
+// text is made when it is asked for (the grid shows a dozen rows of thousands), by the function
+// given with the rows.
 class KitGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -18,10 +20,12 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Replaces everything: header texts and data rows (each as long as the header).
-    void setContents(const QStringList& headers, const std::vector<QStringList>& rows);
+    // The text of a cell of a data row: grid row 1..rows, column 0..headers - 1.
+    using CellText = std::function<QString(int gridRow, int column)>;
+    // Replaces everything: header texts, the number of data rows and their cells.
+    void setContents(QStringList headers, int rows, CellText cellText);
 
-    int gridRows() const { return int(rows_.size()); } // data rows
+    int gridRows() const { return rows_; } // data rows
     int gridColumns() const { return int(headers_.size()); }
     QString cell(int gridRow, int column) const;
     QStringList headers() const { return headers_; }
@@ -50,7 +54,8 @@ public:
 
 private:
     QStringList headers_;
-    std::vector<QStringList> rows_;
+    int rows_ = 0;
+    CellText cellText_;
     int highlight_ = 0;
     int marked_ = 0;
 };

@@ -13,6 +13,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -210,23 +212,31 @@ void KitRegister::LoadKitGrid() {
     for (int c = 0; c < columns; ++c)
         headers[c] = c < GridHeaders.size() ? GridHeaders[c] : QString();
 
+    // The cells' texts are made as the grid shows them, from the rows as read and the nuclide
+    // names as they are now. An empty or one-kit register still shows nine rows of "?".
+    struct Contents {
+        KitTable::Listing listing;
+        std::vector<QString> nuclides;
+    };
+    auto contents = std::make_shared<Contents>();
+    for (const auto& nuclide : services_.state.shell.Nuclides)
+        contents->nuclides.push_back(nuclide.Name);
     const int kits = int(listing.rows.size());
-    // An empty or one-kit register still shows nine rows.
-    std::vector<QStringList> rows(size_t(kits < 2 ? GridRowsMinimum : kits),
-                                  QStringList(QList<QString>(columns, Unknown)));
-    for (int r = 0; r < kits; ++r) {
-        const QVariantList& values = listing.rows[size_t(r)];
-        const KitRecord& kit = listing.kits[size_t(r)];
-        for (int c = 0; c < columns; ++c) {
-            if (c == 2)
-                rows[size_t(r)][c] = MethodText(kit.Metoda);
-            else if (c == 3)
-                rows[size_t(r)][c] = NuclideName(kit.Nuklid);
-            else
-                rows[size_t(r)][c] = ValueText(values[c]);
-        }
-    }
-    grid_->setContents(headers, rows);
+    contents->listing = std::move(listing);
+    auto cellText = [contents](int gridRow, int column) -> QString {
+        const auto r = size_t(gridRow - 1);
+        if (r >= contents->listing.rows.size())
+            return Unknown;
+        const QVariantList& values = contents->listing.rows[r];
+        const KitRecord& kit = contents->listing.kits[r];
+        if (column == 2)
+            return MethodText(kit.Metoda);
+        if (column == 3)
+            return kit.Nuklid < contents->nuclides.size() ? contents->nuclides[kit.Nuklid]
+                                                          : Unknown;
+        return column < values.size() ? ValueText(values[column]) : Unknown;
+    };
+    grid_->setContents(std::move(headers), kits < 2 ? GridRowsMinimum : kits, std::move(cellText));
     SetCurrentCell(1, 1);
 }
 
@@ -603,12 +613,6 @@ QStringList KitRegister::nuclideNames() const {
     for (const NuclideRecord& n : services_.state.shell.Nuclides)
         names << n.Name;
     return names;
-}
-
-QString KitRegister::NuclideName(int position) const {
-    const auto& nuclides = services_.state.shell.Nuclides;
-    return position >= 0 && position < int(nuclides.size()) ? nuclides[size_t(position)].Name
-                                                            : Unknown;
 }
 
 void KitRegister::Message(const QString& text) {

@@ -118,7 +118,6 @@ private:
     void SetCurrentCell(int gridRow, int column);
     bool HasKits();
     void KeyPress(int field, int keyCode, const QString& typed);
-    QString NuclideName(int position) const;
     void Message(const QString& text);
 
     Services& services_;

@@ -57,28 +57,52 @@ bool KitTable::ready(QString* error) const {
     return false;
 }
 
-KitRecord KitTable::FromValues(const QStringList& columns, const QVariantList& values) {
-    KitRecord kit;
-    for (int i = 0; i < columns.size() && i < values.size(); ++i) {
+KitTable::FieldColumns KitTable::ColumnsOfFields(const QStringList& columns) {
+    FieldColumns fields;
+    // A name that stood twice would give its last column, as it always has.
+    for (int i = 0; i < columns.size(); ++i) {
         const QString& c = columns[i];
-        const QVariant& v = values[i];
         if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            kit.ID = v.toInt();
+            fields.id = i;
         else if (c.compare(QLatin1String("Nazev_Kitu"), Qt::CaseInsensitive) == 0)
-            kit.Nazev_Kitu = v.toString();
+            fields.name = i;
         else if (c.compare(QLatin1String("Metoda"), Qt::CaseInsensitive) == 0)
-            kit.Metoda = v.toInt();
+            fields.method = i;
         else if (c.compare(QLatin1String("Nuklid"), Qt::CaseInsensitive) == 0)
-            kit.Nuklid = uint8_t(std::clamp(v.toInt(), 0, 255));
+            fields.nuclide = i;
         else if (c.compare(QLatin1String("Cistota"), Qt::CaseInsensitive) == 0)
-            kit.Cistota = toFloat(v);
+            fields.purity = i;
         else if (c.compare(QLatin1String("Necistota"), Qt::CaseInsensitive) == 0)
-            kit.Necistota = toFloat(v);
+            fields.impurity = i;
         else if (c.compare(QLatin1String("Par_1"), Qt::CaseInsensitive) == 0)
-            kit.Par_1 = toFloat(v);
+            fields.par1 = i;
         else if (c.compare(QLatin1String("Par_2"), Qt::CaseInsensitive) == 0)
-            kit.Par_2 = toFloat(v);
+            fields.par2 = i;
     }
+    return fields;
+}
+
+KitRecord KitTable::FromValues(const FieldColumns& fields, const QVariantList& values) {
+    KitRecord kit;
+    auto at = [&values](int column) -> const QVariant* {
+        return column >= 0 && column < values.size() ? &values[column] : nullptr;
+    };
+    if (const QVariant* v = at(fields.id))
+        kit.ID = v->toInt();
+    if (const QVariant* v = at(fields.name))
+        kit.Nazev_Kitu = v->toString();
+    if (const QVariant* v = at(fields.method))
+        kit.Metoda = v->toInt();
+    if (const QVariant* v = at(fields.nuclide))
+        kit.Nuklid = uint8_t(std::clamp(v->toInt(), 0, 255));
+    if (const QVariant* v = at(fields.purity))
+        kit.Cistota = toFloat(*v);
+    if (const QVariant* v = at(fields.impurity))
+        kit.Necistota = toFloat(*v);
+    if (const QVariant* v = at(fields.par1))
+        kit.Par_1 = toFloat(*v);
+    if (const QVariant* v = at(fields.par2))
+        kit.Par_2 = toFloat(*v);
     return kit;
 }
 
@@ -95,12 +119,13 @@ KitTable::Listing KitTable::LoadAll() const {
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i)
         listing.columns << record.fieldName(i);
+    const FieldColumns fields = ColumnsOfFields(listing.columns);
     while (query.next()) {
         QVariantList values;
         values.reserve(record.count());
         for (int i = 0; i < record.count(); ++i)
             values << query.value(i);
-        listing.kits.push_back(FromValues(listing.columns, values));
+        listing.kits.push_back(FromValues(fields, values));
         listing.rows.push_back(std::move(values));
     }
     if (query.lastError().isValid()) {
@@ -130,7 +155,7 @@ std::optional<KitTable::Row> KitTable::Find(int32_t id, QString* error) const {
         columns << record.fieldName(i);
         values << query.value(i);
     }
-    return Row{query.value(0).toLongLong(), FromValues(columns, values)};
+    return Row{query.value(0).toLongLong(), FromValues(ColumnsOfFields(columns), values)};
 }
 
 int KitTable::Count(QString* error) const {

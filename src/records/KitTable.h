@@ -64,8 +64,15 @@ public:
     // transaction. A number without a row is skipped.
     bool SwapIds(int32_t first, int32_t second, QString* error = nullptr);
 
-    // How a value from the table becomes a field of the record.
-    static KitRecord FromValues(const QStringList& columns, const QVariantList& values);
+    // Where each field of the record stands among a query's columns (-1: not there), found
+    // once for all the rows of the query.
+    struct FieldColumns {
+        int id = -1, name = -1, method = -1, nuclide = -1, purity = -1, impurity = -1, par1 = -1,
+            par2 = -1;
+    };
+    static FieldColumns ColumnsOfFields(const QStringList& columns);
+    // How the values of one row become the fields of the record.
+    static KitRecord FromValues(const FieldColumns& fields, const QVariantList& values);
 
     static constexpr int MaxNameLength = 50;
     // Said when no new kit number is left.

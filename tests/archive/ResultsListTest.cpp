@@ -1,6 +1,7 @@
 #include "ArchiveFixture.h"
 
 #include "archive/ResultsList.h"
+#include "archive/ResultsQuery.h"
 #include "archive/ResultsSelection.h"
 
 namespace {
@@ -370,6 +371,73 @@ TEST_F(ResultsListTest, ALongListIsReadInBlocksAndKeepsItsOrder) {
         EXPECT_EQ(list.grid().cell(row, 0), QString::number(row)) << row;
     list.CellClicked(n, 1);
     EXPECT_EQ(state.measurement.CurrentResult.ID, n);
+}
+
+} // namespace
+
+namespace {
+
+// A selection of kits longer than a block is counted as many as it lists: the names are matched
+// once each (case as LIKE takes it, wildcards of the stored names as plain text, no null name),
+// and only within the range.
+TEST_F(ResultsListTest, ALongSelectionOfKitsIsCountedAsItLists) {
+    struct Name {
+        const char* text;
+        bool ticked;
+    };
+    const std::vector<Name> names = {{" MAA", true},        {" maa 2", true},   {" DTPA", false},
+                                     {" Pyrofosfát", true}, {" 50% MAA", true}, {"", false},
+                                     {"MA_A", false},       {nullptr, false}};
+    const int n = ResultsGridModel::BlockRows * 4;
+    QSqlDatabase db = data2.handle();
+    db.transaction();
+    int expected = 0, lastListed = 0;
+    const QDateTime start(QDate(2026, 1, 1), QTime(12, 0));
+    for (int i = 1; i <= n; ++i) {
+        const Name& name = names[size_t(i) % names.size()];
+        const QDateTime when = start.addDays(i % 3); // 1 and 2 January in the range, 3 not
+        Store(i, when.toString("yyyy-MM-dd HH:mm:ss"),
+              name.text ? QString::fromUtf8(name.text) : QStringLiteral("null"));
+        if (name.ticked && i % 3 != 2)
+            ++expected;
+        if (name.ticked && i % 3 == 1) // the last day, then the order stored
+            lastListed = i;
+    }
+    QSqlQuery nulls(db);
+    ASSERT_TRUE(nulls.exec("UPDATE Result SET Nazev_Kitu = NULL WHERE Nazev_Kitu = 'null'"));
+    db.commit();
+
+    ASSERT_TRUE(list.LoadResultsList(1, QDateTime(QDate(2026, 1, 1), QTime()),
+                                     QDateTime(QDate(2026, 1, 2), QTime(23, 59, 59)),
+                                     {"MAA", "Pyrofosfát"}));
+    ASSERT_GT(expected, ResultsGridModel::BlockRows);
+    EXPECT_EQ(list.grid().recordCount(), expected);
+    EXPECT_EQ(list.grid().cell(1, 0), QStringLiteral("3")); // 1 January, " Pyrofosfát"
+    EXPECT_EQ(list.grid().cell(expected, 0), QString::number(lastListed));
+    EXPECT_EQ(list.grid().cell(expected + 1, 0), QString());
+}
+
+// The count of kits within a range reads the index on (Nazev_Kitu, Datum_Mereni) alone, one
+// search per name, never a pass over the table.
+TEST_F(ResultsListTest, TheCountOfKitsWithinARangeReadsTheIndexAlone) {
+    ResultsQuery query;
+    query.mode = 1;
+    query.from = QDateTime(QDate(2026, 1, 1), QTime());
+    query.to = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+    query.kits = {"MAA", "DTPA"};
+    QSqlQuery plan(data2.handle());
+    ASSERT_TRUE(plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + query.countStatement()));
+    for (const QVariant& v : query.values())
+        plan.addBindValue(v);
+    ASSERT_TRUE(plan.exec());
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    const QString text = steps.join(u'\n');
+    EXPECT_TRUE(text.contains("SEARCH Result USING COVERING INDEX Result_Nazev_Kitu_Datum_Mereni "
+                              "(Nazev_Kitu=? AND Datum_Mereni>? AND Datum_Mereni<?)"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("SCAN Result")) << text.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "instrument/McaProtocol.h"
 #include "core/AppState.h"
+#include "core/NumberText.h"
 
 #include "QtPrinters.h"
 
@@ -199,6 +200,46 @@ TEST(McaProtocol, SpectrumReplyOfOddShapes) {
         EXPECT_EQ(st.RxSpectrum[size_t(c.channel)], c.expected) << c.what;
         EXPECT_EQ(st.RxSpectrum[1024], -1) << c.what;
     }
+}
+
+// Awkward channel values, each read as a value of its own was always read: plain digits (up to
+// nine) as they are, anything else (a sign, blanks, a decimal, a tenth digit, other digits than
+// ASCII, an empty value) the general way, rounded half to even and held to 32 bits.
+TEST(McaProtocol, AwkwardChannelValuesAreReadAsTheyAlwaysWere) {
+    const char16_t* values[] = {u"0",           u"7",
+                                u"000000042",   u"999999999",
+                                u"1234567890",  u"0000000000",
+                                u"99999999999", u"",
+                                u"+5",          u"-3",
+                                u" 7",          u"7 ",
+                                u"2.5",         u"3.5",
+                                u"-2.5",        u"1e3",
+                                u"x",           u"12x",
+                                u"x12",         u"٣",
+                                u"１２",        u"4\r5",
+                                u"\t9",         u"0.49999",
+                                u"2147483648",  u"-99999999999",
+                                u"5,5",         u".5",
+                                u"1.",          u"--1"};
+    QString reply = QStringLiteral("!01GXT;0;1024;1;1;1;1000;");
+    for (const char16_t* v : values)
+        reply += QString::fromUtf16(v) + u'|';
+    reply += u'\r';
+    SpectrumRead st;
+    st.RxSpectrum.fill(-1);
+    ASSERT_TRUE(ParseSpectrum(reply, "01", st));
+    int channel = 1;
+    for (const char16_t* v : values) {
+        const QString text = QString::fromUtf16(v);
+        bool plain = !text.isEmpty() && text.size() <= 9;
+        for (QChar c : text)
+            plain = plain && c >= u'0' && c <= u'9';
+        const int32_t expected =
+            plain ? text.toInt() : NumberText::RoundHalfEven(NumberText::LeadingNumber(text));
+        EXPECT_EQ(st.RxSpectrum[size_t(channel)], expected) << "\"" << text.toStdString() << '"';
+        ++channel;
+    }
+    EXPECT_EQ(st.RxSpectrum[size_t(channel)], -1);
 }
 
 TEST(McaProtocol, SpectrumHeaderFieldsAreReadAsFarAsTheyGo) {

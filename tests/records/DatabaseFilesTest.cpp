@@ -45,7 +45,7 @@ TEST_F(DatabaseFilesTest, FirstStartCreatesBothFilesWithEveryColumnAndNoMessage)
     }
     EXPECT_EQ(Scalar(data2, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
                             "WHERE type = 'index' AND tbl_name = 'Result' ORDER BY name)"),
-              "Result_Datum_Mereni,Result_ID");
+              "Result_Datum_Mereni,Result_ID,Result_Nazev_Kitu_Datum_Mereni");
     EXPECT_TRUE(status.messages.empty());
     EXPECT_TRUE(dialogs.seen.empty());
     EXPECT_FALSE(QFile::exists(path(DatabaseFiles::KitBackup)));
@@ -73,6 +73,10 @@ TEST_F(DatabaseFilesTest, OlderFilesGainTheLaterColumnsWithEmptyValues) {
     EXPECT_EQ(Scalar(data2, "SELECT ID || '/' || Pozadi || '/' || (Par_1 IS NULL) || "
                             "(Par_2 IS NULL) || (Spod_3 IS NULL) || (Horn_3 IS NULL) FROM Result"),
               "7/1.5/1111");
+    // The indexes of the results list are built on the file as it is.
+    EXPECT_EQ(Scalar(data2, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                            "WHERE type = 'index' AND tbl_name = 'Result' ORDER BY name)"),
+              "Result_Datum_Mereni,Result_ID,Result_Nazev_Kitu_Datum_Mereni");
     EXPECT_TRUE(status.messages.empty());
     EXPECT_TRUE(dialogs.seen.empty());
 }

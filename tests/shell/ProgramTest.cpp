@@ -33,6 +33,14 @@ TEST(Program, DemonstrationBuildStartsWithEverySubsystemInPlace) {
 
     MainWindow& w = f.app->mainWindow();
     EXPECT_NE(w.findChild<QTableView*>(QStringLiteral("Grid")), nullptr);
+    // The first screen is built at start, the screens hidden at start when first needed.
+    for (Command command : {Command::KitStartOrNew, Command::KitSelect})
+        EXPECT_NE(w.commandButton(command), nullptr) << Commands::Index(command);
+    EXPECT_EQ(w.commandButton(Command::ControlStart), nullptr);
+    f.subsystems().measurement();
+    f.subsystems().service();
+    f.subsystems().results();
+    f.subsystems().repeat();
     for (Command command : {Command::KitStartOrNew, Command::KitSelect, Command::MeasurementCancel,
                             Command::MeasurementStart, Command::ControlStart, Command::ControlStop,
                             Command::SpectrumExport, Command::InfoHw})

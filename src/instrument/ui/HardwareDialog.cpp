@@ -51,9 +51,7 @@ QPushButton* MakeOption(QWidget* parent, const QString& name, const QString& cap
     button->setCheckable(true);
     button->setFont(Screen::UiFont(11, true));
     // The selected option stands pressed in.
-    button->setStyleSheet(button->styleSheet() +
-                          QStringLiteral("QPushButton:checked { color: white; background: #2f7f2f;"
-                                         " border: 2px solid #103010; }"));
+    Buttons::SetCheckedLook(button, Buttons::CheckedLook::Selected);
     return button;
 }
 

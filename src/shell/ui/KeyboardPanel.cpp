@@ -10,16 +10,16 @@
 
 using Screen::TwipsRect;
 
-namespace {
-
-const char* ToggleDownStyle =
-    "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #90b090, "
-    "stop:1 #c8e0c8); border: 2px solid #204020; }";
-
-} // namespace
-
 KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Beeper beep)
     : QObject(klav), klav_(klav), keyboard_(state, std::move(beep)) {
+    // The keys are built when the keyboard is first shown or a key is first asked for: the
+    // program starts without them.
+    klav_->installEventFilter(this);
+}
+
+void KeyboardPanel::BuildKeys() {
+    if (!keys_.empty())
+        return;
     for (const OnScreenKeyboard::Key& k : OnScreenKeyboard::Keys()) {
         QPushButton* button = Buttons::Make(klav_, QStringLiteral("lvButtons_H2_%1").arg(k.code),
                                             QString(), TwipsRect(k.left, k.top, k.width, k.height));
@@ -31,7 +31,7 @@ KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Be
         connect(button, &QPushButton::pressed, this, [this, code] { keyboard_.KeyPress(code); });
         if (code == OnScreenKeys::Caps || code == OnScreenKeys::Lang) {
             button->setCheckable(true);
-            button->setStyleSheet(button->styleSheet() + QString::fromLatin1(ToggleDownStyle));
+            Buttons::SetCheckedLook(button, Buttons::CheckedLook::PressedIn);
             connect(button, &QPushButton::clicked, this, [this, code](bool down) {
                 if (code == OnScreenKeys::Caps)
                     keyboard_.CapsClicked(down);
@@ -40,20 +40,25 @@ KeyboardPanel::KeyboardPanel(QFrame* klav, AppState& state, OnScreenKeyboard::Be
                 Refresh();
             });
         }
+        // Built while the keyboard is being shown: shown with it.
+        if (klav_->isVisible())
+            button->show();
         keys_[code] = button;
     }
-    klav_->installEventFilter(this);
     Refresh();
 }
 
 KeyboardPanel::~KeyboardPanel() = default;
 
-QPushButton* KeyboardPanel::key(int code) const {
+QPushButton* KeyboardPanel::key(int code) {
+    BuildKeys();
     const auto it = keys_.find(code);
     return it == keys_.end() ? nullptr : it->second;
 }
 
 void KeyboardPanel::Refresh() {
+    if (keys_.empty())
+        return;
     for (const auto& [code, button] : keys_) {
         const QString caption = keyboard_.Caption(code);
         if (button->text() != caption)
@@ -65,7 +70,9 @@ void KeyboardPanel::Refresh() {
 
 bool KeyboardPanel::eventFilter(QObject* watched, QEvent* event) {
     // Start-up sets the case and layout after the keys were built: show them as they are.
-    if (watched == klav_ && event->type() == QEvent::Show)
+    if (watched == klav_ && event->type() == QEvent::Show) {
+        BuildKeys();
         Refresh();
+    }
     return QObject::eventFilter(watched, event);
 }

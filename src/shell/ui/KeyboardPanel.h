@@ -22,7 +22,7 @@ public:
 
     OnScreenKeyboard& keyboard() { return keyboard_; }
     // lvButtons_H2(code); null for a code without a key.
-    QPushButton* key(int code) const;
+    QPushButton* key(int code);
     // The captions and the two toggles as the keyboard's case and layout are now.
     void Refresh();
 
@@ -30,6 +30,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildKeys();
+
     QFrame* klav_;
     OnScreenKeyboard keyboard_;
     std::map<int, QPushButton*> keys_;

@@ -238,6 +238,10 @@ void MainWindow::setCommand(Command command, std::function<void()> run) {
     commands_[command] = std::move(run);
 }
 
+void MainWindow::setCommandOwner(Command command, std::function<void()> build) {
+    owners_[command] = std::move(build);
+}
+
 void MainWindow::dispatch(Command command) {
     // Access gate: the kit register's mode decides which right guards its "Start"/"Nový".
     const auto kitButton = kitStartMeasures_ && kitStartMeasures_()
@@ -252,16 +256,19 @@ void MainWindow::dispatch(Command command) {
         hideWorkPanels();
 
     skipCommonEnding_ = false;
-    const auto it = commands_.find(command);
-    if (it != commands_.end() && it->second) {
-        try {
-            it->second();
-        } catch (const std::exception& e) {
-            // A command that fails in a way of its own must not end the program.
-            dialogs_.MessageBox(
-                MessageIcon::Critical,
-                QStringLiteral("Nastala chyba: %1").arg(QString::fromUtf8(e.what())));
+    try {
+        if (const auto owner = owners_.find(command); owner != owners_.end()) {
+            const std::function<void()> build = std::move(owner->second);
+            owners_.erase(owner);
+            build();
         }
+        const auto it = commands_.find(command);
+        if (it != commands_.end() && it->second)
+            it->second();
+    } catch (const std::exception& e) {
+        // A command that fails in a way of its own must not end the program.
+        dialogs_.MessageBox(MessageIcon::Critical,
+                            QStringLiteral("Nastala chyba: %1").arg(QString::fromUtf8(e.what())));
     }
     if (skipCommonEnding_) {
         skipCommonEnding_ = false;

@@ -37,6 +37,9 @@ public:
                                   const QString& toolTip, const QRect& geometryPx) override;
     QPushButton* commandButton(Command command) const override;
     void setCommand(Command command, std::function<void()> run) override;
+    // For a command whose owner is built only when first needed: the first dispatch of the
+    // command builds it (the owner then sets the command), and runs the command.
+    void setCommandOwner(Command command, std::function<void()> build);
     // The command dispatcher: a click on the command's button.
     void dispatch(Command command);
     void SkipCommonEnding() override { skipCommonEnding_ = true; }
@@ -71,6 +74,7 @@ private:
     Dialogs& dialogs_;
     std::map<Command, QPushButton*> buttons_;
     std::map<Command, std::function<void()>> commands_;
+    std::map<Command, std::function<void()>> owners_; // not built yet
     std::array<QFrame*, 5> panels_{};
     std::array<QLineEdit*, 6> kitFields_{};
     QWidget* toolbar_ = nullptr;
