@@ -119,11 +119,11 @@ TEST_F(Files, SavingAFreshTableOfTwentyFiveRowsAfterThreeMeasurements) {
     screen->SaveData();
     QLocale::setDefault(previous);
     ASSERT_EQ(dialogs.seen.size(), 1u);
-    const FileDialogSpec& spec = dialogs.seen[0].file;
-    EXPECT_EQ(spec.title, QStringLiteral("Uložení dat do souboru"));
-    EXPECT_EQ(spec.folder, folder);
+    const FileDialogSpec& request = dialogs.seen[0].file;
+    EXPECT_EQ(request.title, QStringLiteral("Uložení dat do souboru"));
+    EXPECT_EQ(request.folder, folder);
     EXPECT_TRUE(QFileInfo(folder).isDir()) << "O_DATA is made when missing";
-    EXPECT_EQ(spec.proposedName,
+    EXPECT_EQ(request.proposedName,
               QStringLiteral("D_Tc-99m_") + clock.now().toString(QStringLiteral("ddMMyyHHmm")));
 
     // Three measured rows, their times from the virtual clock's start 14.03.2026 09:30:00, then

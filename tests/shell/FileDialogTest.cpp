@@ -43,10 +43,10 @@ protected:
             QFile file(QDir(data()).filePath(QString::fromLatin1(name)));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        spec.title = QStringLiteral("Uložení dat do souboru");
-        spec.folder = data();
-        spec.filter = QStringLiteral("CSV Files (*.CSV *.csv)");
-        spec.proposedName = QStringLiteral("D_Tc-99m_1312261000");
+        request.title = QStringLiteral("Uložení dat do souboru");
+        request.folder = data();
+        request.filter = QStringLiteral("CSV Files (*.CSV *.csv)");
+        request.proposedName = QStringLiteral("D_Tc-99m_1312261000");
     }
     QString data() const { return folder.filePath(QStringLiteral("O_DATA")); }
     static QStringList Entries(QListWidget* list) {
@@ -57,14 +57,14 @@ protected:
     }
 
     QTemporaryDir folder;
-    FileDialogSpec spec;
+    FileDialogSpec request;
 };
 
 // Saving: the title strip, the folder, its folders and the files the filter lets through, the
 // proposed name typed on with the dialog's own keys; every button a finger's size, every word
 // Czech.
 TEST_F(FileDialogTest, SavingProposesTheNameInOData) {
-    FileDialog dialog(FileDialog::Mode::Save, spec);
+    FileDialog dialog(FileDialog::Mode::Save, request);
     dialog.adjustSize();
     EXPECT_LE(dialog.height(), 600);
     EXPECT_LE(dialog.width(), 800);
@@ -74,7 +74,7 @@ TEST_F(FileDialogTest, SavingProposesTheNameInOData) {
     EXPECT_EQ(dialog.folder(), QDir(data()).absolutePath());
     EXPECT_EQ(Entries(dialog.list()), QStringList({"starsi", "b.csv", "D_Tc-99m_0503241407.CSV"}));
     EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("D_Tc-99m_1312261000"));
-    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("LabelFilter"))->text() == spec.filter);
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("LabelFilter"))->text() == request.filter);
     ExpectTouchScrolling(dialog.list());
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
         SCOPED_TRACE(button->objectName().toStdString());
@@ -122,10 +122,10 @@ TEST_F(FileDialogTest, OpeningAndCancellingThroughTheProgramsDialogs) {
         ASSERT_TRUE(dialog);
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     });
-    EXPECT_EQ(dialogs.SaveFileName(spec), QString());
+    EXPECT_EQ(dialogs.SaveFileName(request), QString());
 
-    spec.title = QStringLiteral("Načtení naměřených dat");
-    spec.proposedName.clear();
+    request.title = QStringLiteral("Načtení naměřených dat");
+    request.proposedName.clear();
     WhenShown([this](QWidget* d) {
         auto* dialog = qobject_cast<FileDialog*>(d);
         ASSERT_TRUE(dialog);
@@ -144,7 +144,7 @@ TEST_F(FileDialogTest, OpeningAndCancellingThroughTheProgramsDialogs) {
         EXPECT_TRUE(dialog->isVisible());
         emit dialog->list()->itemDoubleClicked(dialog->list()->item(2));
     });
-    EXPECT_EQ(dialogs.OpenFileName(spec),
+    EXPECT_EQ(dialogs.OpenFileName(request),
               QDir(data()).filePath(QStringLiteral("D_Tc-99m_0503241407.CSV")));
 }
 

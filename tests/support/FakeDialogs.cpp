@@ -81,17 +81,17 @@ bool FakeDialogs::AskYesNo(const QString& title, const QString& text) {
     return take(Kind::Question, title + u'\n' + text) == 1;
 }
 
-QString FakeDialogs::SaveFileName(const FileDialogSpec& spec) {
-    seen.push_back({Kind::SaveFile, {}, {}, spec.title, spec});
+QString FakeDialogs::SaveFileName(const FileDialogSpec& request) {
+    seen.push_back({Kind::SaveFile, {}, {}, request.title, request});
     QString path;
-    take(Kind::SaveFile, spec.title, &path);
+    take(Kind::SaveFile, request.title, &path);
     return path;
 }
 
-QString FakeDialogs::OpenFileName(const FileDialogSpec& spec) {
-    seen.push_back({Kind::OpenFile, {}, {}, spec.title, spec});
+QString FakeDialogs::OpenFileName(const FileDialogSpec& request) {
+    seen.push_back({Kind::OpenFile, {}, {}, request.title, request});
     QString path;
-    take(Kind::OpenFile, spec.title, &path);
+    take(Kind::OpenFile, request.title, &path);
     return path;
 }
 

@@ -70,8 +70,8 @@ public:
     void NoRights() override;
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
     bool AskYesNo(const QString& title, const QString& text) override;
-    QString SaveFileName(const FileDialogSpec& spec) override;
-    QString OpenFileName(const FileDialogSpec& spec) override;
+    QString SaveFileName(const FileDialogSpec& request) override;
+    QString OpenFileName(const FileDialogSpec& request) override;
     std::optional<QString> AskText(const QString& title, const QString& caption,
                                    const QString& proposed) override;
 

@@ -45,16 +45,16 @@ QStringList FileDialog::Patterns(const QString& filter) {
     return list.split(QRegularExpression(QStringLiteral("[\\s;|]+")), Qt::SkipEmptyParts);
 }
 
-FileDialog::FileDialog(Mode mode, const FileDialogSpec& spec, QWidget* parent)
-    : QDialog(parent), mode_(mode), patterns_(Patterns(spec.filter)) {
+FileDialog::FileDialog(Mode mode, const FileDialogSpec& request, QWidget* parent)
+    : QDialog(parent), mode_(mode), patterns_(Patterns(request.filter)) {
     setObjectName(QStringLiteral("FileDialog"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
-    setWindowTitle(spec.title);
+    setWindowTitle(request.title);
     Screen::SetBackground(this, Screen::LightGreen);
     setStyleSheet(QStringLiteral("QDialog#FileDialog { border: 1px solid grey; }"));
     setFixedWidth(Width);
 
-    label6_ = new QLabel(spec.title, this);
+    label6_ = new QLabel(request.title, this);
     label6_->setObjectName(QStringLiteral("Label6"));
     label6_->setAlignment(Qt::AlignCenter);
     label6_->setFont(Screen::UiFont(13.5, true));
@@ -103,9 +103,9 @@ FileDialog::FileDialog(Mode mode, const FileDialogSpec& spec, QWidget* parent)
     name_->setObjectName(QStringLiteral("Text1"));
     name_->setFont(Screen::UiFont(14));
     name_->setFixedHeight(RowHeight);
-    name_->setText(spec.proposedName);
+    name_->setText(request.proposedName);
     name_->installEventFilter(this);
-    auto* filterLabel = new QLabel(spec.filter, this);
+    auto* filterLabel = new QLabel(request.filter, this);
     filterLabel->setObjectName(QStringLiteral("LabelFilter"));
     filterLabel->setFont(Screen::UiFont(11));
 
@@ -155,7 +155,7 @@ FileDialog::FileDialog(Mode mode, const FileDialogSpec& spec, QWidget* parent)
     layout->addLayout(body);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    Show(QDir(spec.folder).absolutePath());
+    Show(QDir(request.folder).absolutePath());
 }
 
 bool FileDialog::eventFilter(QObject* watched, QEvent* event) {

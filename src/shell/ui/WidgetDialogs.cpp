@@ -87,8 +87,8 @@ std::optional<QString> WidgetDialogs::AskText(const QString& title, const QStrin
 
 namespace {
 
-QString RunFileDialog(QWidget* owner, const FileDialogSpec& spec, FileDialog::Mode mode) {
-    FileDialog dialog(mode, spec, owner);
+QString RunFileDialog(QWidget* owner, const FileDialogSpec& request, FileDialog::Mode mode) {
+    FileDialog dialog(mode, request, owner);
     dialog.adjustSize();
     Screen::CentreOver(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted)
@@ -98,10 +98,10 @@ QString RunFileDialog(QWidget* owner, const FileDialogSpec& spec, FileDialog::Mo
 
 } // namespace
 
-QString WidgetDialogs::SaveFileName(const FileDialogSpec& spec) {
-    return RunFileDialog(owner_, spec, FileDialog::Mode::Save);
+QString WidgetDialogs::SaveFileName(const FileDialogSpec& request) {
+    return RunFileDialog(owner_, request, FileDialog::Mode::Save);
 }
 
-QString WidgetDialogs::OpenFileName(const FileDialogSpec& spec) {
-    return RunFileDialog(owner_, spec, FileDialog::Mode::Open);
+QString WidgetDialogs::OpenFileName(const FileDialogSpec& request) {
+    return RunFileDialog(owner_, request, FileDialog::Mode::Open);
 }

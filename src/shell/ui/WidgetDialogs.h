@@ -27,8 +27,8 @@ public:
     bool AskYesNo(const QString& title, const QString& text) override;
     std::optional<QString> AskText(const QString& title, const QString& caption,
                                    const QString& proposed) override;
-    QString SaveFileName(const FileDialogSpec& spec) override;
-    QString OpenFileName(const FileDialogSpec& spec) override;
+    QString SaveFileName(const FileDialogSpec& request) override;
+    QString OpenFileName(const FileDialogSpec& request) override;
 
     PromptDialog* currentPrompt() const { return prompt_; }
 
