@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,18 @@ Database::Problem Database::Classify(const QSqlError& error) {
     if (ok)
         return ClassifyCode(code);
     return error.isValid() ? Problem::Other : Problem::None;
+}
+
+sqlite3* Database::connection() const {
+    return isOpen() ? Native(db_) : nullptr;
+}
+
+QSqlError Database::nativeError(int code, const char* driverText) const {
+    sqlite3* native = connection();
+    const QString engineText = native ? QString::fromUtf8(sqlite3_errmsg(native))
+                                      : QString::fromUtf8(sqlite3_errstr(code));
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", driverText), engineText,
+                     QSqlError::StatementError, QString::number(code));
 }
 
 Database::Problem Database::classify(const QSqlError& error) const {

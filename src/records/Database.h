@@ -5,6 +5,7 @@
 
 class QDateTime;
 class QSqlError;
+struct sqlite3;
 
 // One SQLite database file held open by the program (the kit register's Data1, the results'
 // Data2) for the whole run, on a connection of its own. Opened in WAL mode with full synchronous
@@ -53,6 +54,12 @@ public:
     QString path() const { return path_; }
     // For queries: QSqlQuery query(db.handle());
     QSqlDatabase handle() const { return db_; }
+    // SQLite's own handle of the same connection, for a read that steps through many rows
+    // without the Qt driver's per-value copies; nullptr while closed. Never closed by the caller.
+    sqlite3* connection() const;
+    // A failed SQLite call on connection() as the Qt driver reports it (the engine's text, the
+    // driver's words for the step, the code), for describe().
+    QSqlError nativeError(int code, const char* driverText) const;
     QString connectionName() const { return connectionName_; }
 
     // Runs one statement without values; the error text when it fails.

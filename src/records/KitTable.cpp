@@ -12,7 +12,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -106,30 +109,73 @@ KitRecord KitTable::FromValues(const FieldColumns& fields, const QVariantList& v
     return kit;
 }
 
+namespace {
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+// Appends a value of the current row as the Qt SQLite driver gives it (by the value's storage
+// class), so that the rows and records read here are those any QSqlQuery on the table gives.
+void AppendValue(QVariantList& values, sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        values.emplaceBack(qlonglong(sqlite3_column_int64(statement, column)));
+        break;
+    case SQLITE_FLOAT:
+        values.emplaceBack(sqlite3_column_double(statement, column));
+        break;
+    case SQLITE_NULL:
+        values.emplaceBack(QMetaType::fromType<QString>());
+        break;
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        values.emplaceBack(QByteArray(data, sqlite3_column_bytes(statement, column)));
+        break;
+    }
+    default: {
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(statement, column));
+        values.emplaceBack(
+            QString(text, sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// The whole register is read straight through SQLite on the file's one connection: the Qt
+// driver's cached row and per-value copies were half the time of a 10 000-kit reload.
 KitTable::Listing KitTable::LoadAll() const {
     Listing listing;
     if (!ready(&listing.error))
         return listing;
-    QSqlQuery query(db_.handle());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT * FROM Kit ORDER BY ID, rowid"))) {
-        listing.error = db_.describe(query.lastError());
+    sqlite3* connection = db_.connection();
+    sqlite3_stmt* prepared = nullptr;
+    int rc = connection ? sqlite3_prepare_v2(connection, "SELECT * FROM Kit ORDER BY ID, rowid", -1,
+                                             &prepared, nullptr)
+                        : SQLITE_MISUSE;
+    const Statement statement(prepared);
+    if (rc != SQLITE_OK) {
+        listing.error = db_.describe(db_.nativeError(rc, "Unable to execute statement"));
         return listing;
     }
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        listing.columns << record.fieldName(i);
+    const int count = sqlite3_column_count(prepared);
+    for (int i = 0; i < count; ++i)
+        listing.columns
+            << QString(static_cast<const QChar*>(sqlite3_column_name16(prepared, i))).remove(u'"');
     const FieldColumns fields = ColumnsOfFields(listing.columns);
-    while (query.next()) {
+    while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
         QVariantList values;
-        values.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            values << query.value(i);
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            AppendValue(values, prepared, i);
         listing.kits.push_back(FromValues(fields, values));
         listing.rows.push_back(std::move(values));
     }
-    if (query.lastError().isValid()) {
-        listing.error = db_.describe(query.lastError());
+    if (rc != SQLITE_DONE) {
+        listing.error = db_.describe(db_.nativeError(rc, "Unable to fetch row"));
         return listing;
     }
     listing.ok = true;

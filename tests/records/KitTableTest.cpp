@@ -3,6 +3,9 @@
 #include "records/DatabaseFiles.h"
 #include "records/KitTable.h"
 
+#include <QSqlRecord>
+
+#include <bit>
 #include <vector>
 
 class KitTableTest : public RecordsFixture {
@@ -131,4 +134,134 @@ TEST_F(KitTableTest, AClosedDatabaseFailsWithAReason) {
     EXPECT_FALSE(table.Insert(KitRecord{}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(table.LoadAll().ok);
+}
+
+namespace {
+
+// A value as the test compares it: its type, whether it is null and its exact contents (the
+// UTF-16 units of a text, the bits of a number).
+QString Exactly(const QVariant& value) {
+    QString out = QString::fromLatin1(value.typeName()) + (value.isNull() ? "/null:" : ":");
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        out += text.isNull() ? QStringLiteral("(null)") : QString();
+        for (const QChar c : text)
+            out += QString::number(c.unicode(), 16) + u' ';
+        break;
+    }
+    case QMetaType::QByteArray:
+        out += QString::fromLatin1(value.toByteArray().toHex());
+        break;
+    case QMetaType::Double:
+        out += QString::number(std::bit_cast<quint64>(value.toDouble()), 16);
+        break;
+    default:
+        out += value.toString();
+    }
+    return out;
+}
+
+QString Exactly(const KitRecord& kit) {
+    QString out = QString::number(kit.ID) + u'|' + Exactly(QVariant(kit.Nazev_Kitu)) + u'|' +
+                  QString::number(kit.Metoda) + u'|' + QString::number(kit.Nuklid);
+    for (const float value : {kit.Cistota, kit.Necistota, kit.Par_1, kit.Par_2})
+        out += u'|' + QString::number(std::bit_cast<quint32>(value), 16);
+    return out;
+}
+
+} // namespace
+
+// The register is read straight through SQLite; whatever a file holds, every value and record
+// must come out as the Qt driver and the record's conversions have always made them.
+TEST_F(KitTableTest, EveryStoredValueIsReadAsTheQtDriverReadsIt) {
+    const QStringList columns = {"ID",      "Nazev_Kitu", "Metoda", "Nuklid",
+                                 "Cistota", "Necistota",  "Par_1",  "Par_2"};
+    // Every storage class, with the column's affinity turning what it can into numbers.
+    const QStringList values = {"NULL",
+                                "0",
+                                "-1",
+                                "255",
+                                "256",
+                                "300",
+                                "2147483647",
+                                "2147483648",
+                                "-2147483649",
+                                "9223372036854775807",
+                                "-9223372036854775808",
+                                "2.5",
+                                "-2.5",
+                                "0.49999999999999994",
+                                "-0.0",
+                                "1e20",
+                                "3.4e38",
+                                "1e300",
+                                "9e999",
+                                "-9e999",
+                                "''",
+                                "'abc'",
+                                "'12abc'",
+                                "' 7 '",
+                                "'+5'",
+                                "'0x10'",
+                                "'1,5'",
+                                "'1e5'",
+                                "'Řež 99m'",
+                                "'😀'",
+                                "CAST(x'ff41c0' AS TEXT)",
+                                "CAST(x'41004200' AS TEXT)",
+                                "CAST(x'efbfbe' AS TEXT)",
+                                "x''",
+                                "x'3132'",
+                                "x'ff00'",
+                                "x'c5987a'"};
+    // An older file's own column, with a quote in its name.
+    ASSERT_TRUE(data1.exec(R"(ALTER TABLE Kit ADD COLUMN "Po""známka" TEXT)"));
+    ASSERT_TRUE(data1.exec("BEGIN"));
+    for (const QString& column : columns)
+        for (const QString& value : values)
+            ASSERT_TRUE(
+                data1.exec(QStringLiteral("INSERT INTO Kit (%1, \"Po\"\"známka\") VALUES (%2, %2)")
+                               .arg(column, value)));
+    ASSERT_TRUE(data1.exec("COMMIT"));
+
+    // The read as it has always been made: through QSqlQuery, converted by FromValues.
+    QSqlQuery query(data1.handle());
+    query.setForwardOnly(true);
+    ASSERT_TRUE(query.exec("SELECT * FROM Kit ORDER BY ID, rowid"));
+    QStringList expectedColumns;
+    for (int i = 0; i < query.record().count(); ++i)
+        expectedColumns << query.record().fieldName(i);
+    const KitTable::FieldColumns fields = KitTable::ColumnsOfFields(expectedColumns);
+    std::vector<QVariantList> expectedRows;
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < expectedColumns.size(); ++i)
+            row << query.value(i);
+        expectedRows.push_back(row);
+    }
+    query.finish();
+
+    const KitTable::Listing listing = table.LoadAll();
+    ASSERT_TRUE(listing.ok) << listing.error.toStdString();
+    EXPECT_EQ(listing.columns, expectedColumns);
+    ASSERT_EQ(expectedColumns.size(), 9);
+    ASSERT_EQ(expectedRows.size(), size_t(columns.size() * values.size()));
+    ASSERT_EQ(listing.rows.size(), expectedRows.size());
+    ASSERT_EQ(listing.kits.size(), expectedRows.size());
+    for (size_t r = 0; r < expectedRows.size(); ++r) {
+        ASSERT_EQ(listing.rows[r].size(), expectedRows[r].size());
+        for (int c = 0; c < expectedRows[r].size(); ++c)
+            EXPECT_EQ(Exactly(listing.rows[r][c]), Exactly(expectedRows[r][c]))
+                << "row " << r << ", column " << c;
+        EXPECT_EQ(Exactly(listing.kits[r]), Exactly(KitTable::FromValues(fields, expectedRows[r])))
+            << "row " << r;
+    }
+}
+
+TEST_F(KitTableTest, AListingThatCannotBeReadSaysWhy) {
+    ASSERT_TRUE(data1.exec("DROP TABLE Kit"));
+    const KitTable::Listing listing = table.LoadAll();
+    EXPECT_FALSE(listing.ok);
+    EXPECT_TRUE(listing.error.contains("no such table: Kit")) << listing.error.toStdString();
 }
