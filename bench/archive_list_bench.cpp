@@ -134,14 +134,9 @@ int main(int argc, char** argv) {
     server.extraConfig = "shared_buffers = 128MB\nmaintenance_work_mem = 256MB\n"
                          "max_wal_size = 4GB\ncheckpoint_timeout = 30min\n";
     QString error;
-    if (!server.start(&error)) {
-        std::printf("no PostgreSQL server: %s\n", qPrintable(error));
-        return 1;
-    }
-    const QString database = server.createArchive(&error);
-    if (database.isEmpty() ||
-        !server.createStationRole(QStringLiteral("bench_stanice"), QStringLiteral("x"), &error)) {
-        std::printf("%s\n", qPrintable(error));
+    const QString database = server.startWithArchive(QStringLiteral("bench_stanice"), &error);
+    if (database.isEmpty()) {
+        std::printf("no PostgreSQL archive: %s\n", qPrintable(error));
         return 1;
     }
     QElapsedTimer timer;

@@ -21,14 +21,9 @@ int main(int argc, char** argv) {
     const int results = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     PgServer server;
     QString error;
-    if (!server.start(&error)) {
-        std::printf("no PostgreSQL server: %s\n", qPrintable(error));
-        return 1;
-    }
-    const QString database = server.createArchive(&error);
-    if (database.isEmpty() ||
-        !server.createStationRole(QStringLiteral("bench_stanice"), QStringLiteral("x"), &error)) {
-        std::printf("%s\n", qPrintable(error));
+    const QString database = server.startWithArchive(QStringLiteral("bench_stanice"), &error);
+    if (database.isEmpty()) {
+        std::printf("no PostgreSQL archive: %s\n", qPrintable(error));
         return 1;
     }
 

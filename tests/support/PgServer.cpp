@@ -313,6 +313,15 @@ bool PgServer::Psql(const QString& conninfo, const QStringList& commands, QStrin
     return ok;
 }
 
+QString PgServer::startWithArchive(const QString& stationRole, QString* error) {
+    if (!start(error))
+        return {};
+    const QString database = createArchive(error);
+    if (database.isEmpty() || !createStationRole(stationRole, QStringLiteral("x"), error))
+        return {};
+    return database;
+}
+
 QString PgServer::createArchive(QString* error) {
     const QString name = QStringLiteral("archiv%1").arg(++databases_);
     if (!execAdmin(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + name, error))

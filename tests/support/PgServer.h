@@ -51,6 +51,9 @@ public:
     QString createArchive(QString* error);
     // A station's login role (member of tavorin_pracoviste) with a password.
     bool createStationRole(const QString& role, const QString& password, QString* error);
+    // A benchmark's archive: the server started, a new archive and a station role in it; the
+    // archive's database, or empty with *error.
+    QString startWithArchive(const QString& stationRole, QString* error);
     bool execAdmin(const QString& database, const QString& sql, QString* error);
     // psql with each command as its own -c, stopping at the first error; its output in *output
     // (or what went wrong).
