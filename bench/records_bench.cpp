@@ -22,8 +22,8 @@ namespace {
 
 class SilentDialogs final : public Dialogs, public StatusLine {
 public:
-    uint8_t Prompt(const PromptSpec&) override { return 1; }
-    void PromptModeless(const PromptSpec&) override {}
+    uint8_t Prompt(const PromptRequest&) override { return 1; }
+    void PromptModeless(const PromptRequest&) override {}
     void NoRights() override {}
     void MessageBox(MessageIcon, const QString&, const QString&) override {}
     void ShowStatusMessage(const QString&, int) override {}

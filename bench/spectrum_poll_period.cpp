@@ -65,11 +65,11 @@ private:
 
 class PrintingDialogs final : public Dialogs {
 public:
-    uint8_t Prompt(const PromptSpec& promptSpec) override {
-        std::printf("prompt: %s\n", qPrintable(promptSpec.text));
+    uint8_t Prompt(const PromptRequest& promptRequest) override {
+        std::printf("prompt: %s\n", qPrintable(promptRequest.text));
         return 1;
     }
-    void PromptModeless(const PromptSpec& promptSpec) override { Prompt(promptSpec); }
+    void PromptModeless(const PromptRequest& promptRequest) override { Prompt(promptRequest); }
     void NoRights() override {}
     void MessageBox(MessageIcon, const QString& text, const QString&) override {
         std::printf("message: %s\n", qPrintable(text));

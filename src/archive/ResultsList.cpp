@@ -126,7 +126,7 @@ void ResultsList::Delete() {
 
     const int method = int(NumberText::DecimalTextToNumber(grid_->cell(row, 4)));
     const QStringList& names = services_.state.MethodNames;
-    PromptSpec prompt = PromptSpec::Question(
+    PromptRequest prompt = PromptRequest::Question(
         QStringLiteral("Zrušení záznamu Výsledku Měření z databáze"),
         QStringLiteral("Chcete zrušit záznam ") + CrLf + CrLf + QStringLiteral("Měřeno : ") +
             grid_->cell(row, 1) + CrLf + QStringLiteral("Měřil : ") + grid_->cell(row, 2) + CrLf +

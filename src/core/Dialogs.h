@@ -11,7 +11,7 @@
 
 // The generic prompt: a title, a message of a few lines, one or two buttons.
 // Whatever is not set stays in the dialog's design state.
-struct PromptSpec {
+struct PromptRequest {
     QString title; // Label6
     QString text;  // Label1; lines separated by CR LF
     QString button1 = QStringLiteral("?");
@@ -21,23 +21,23 @@ struct PromptSpec {
     int button1LeftTwips = -1;
     QColor background; // invalid: the design state's light green
 
-    static PromptSpec Notice(const QString& title, const QString& text,
-                             const QString& button = QStringLiteral("Ok")) {
-        PromptSpec promptSpec;
-        promptSpec.title = title;
-        promptSpec.text = text;
-        promptSpec.button1 = button;
-        promptSpec.button2Visible = false;
-        return promptSpec;
+    static PromptRequest Notice(const QString& title, const QString& text,
+                                const QString& button = QStringLiteral("Ok")) {
+        PromptRequest promptRequest;
+        promptRequest.title = title;
+        promptRequest.text = text;
+        promptRequest.button1 = button;
+        promptRequest.button2Visible = false;
+        return promptRequest;
     }
-    static PromptSpec Question(const QString& title, const QString& text, const QString& yes,
-                               const QString& no) {
-        PromptSpec promptSpec;
-        promptSpec.title = title;
-        promptSpec.text = text;
-        promptSpec.button1 = yes;
-        promptSpec.button2 = no;
-        return promptSpec;
+    static PromptRequest Question(const QString& title, const QString& text, const QString& yes,
+                                  const QString& no) {
+        PromptRequest promptRequest;
+        promptRequest.title = title;
+        promptRequest.text = text;
+        promptRequest.button1 = yes;
+        promptRequest.button2 = no;
+        return promptRequest;
     }
 };
 
@@ -45,7 +45,7 @@ enum class MessageIcon { Information, Warning, Error, Critical };
 
 // A file dialog for saving or opening a data file: its title, the folder it opens in, the filter
 // ("CSV Files (*.CSV)") and the name it proposes.
-struct FileDialogSpec {
+struct FileRequest {
     QString title;
     QString folder;
     QString filter;
@@ -59,9 +59,9 @@ public:
     virtual ~Dialogs() = default;
 
     // Form7, modal: returns the button pressed, 1 or 2.
-    virtual uint8_t Prompt(const PromptSpec& promptSpec) = 0;
+    virtual uint8_t Prompt(const PromptRequest& promptRequest) = 0;
     // Form7, modeless: returns at once; the window stays until its button is pressed.
-    virtual void PromptModeless(const PromptSpec& promptSpec) = 0;
+    virtual void PromptModeless(const PromptRequest& promptRequest) = 0;
     // True while a modeless prompt is on screen, not yet answered.
     virtual bool PromptShown() const { return false; }
     // The button pressed in the modeless prompt shown last; 0 while it waits or when it was
@@ -101,8 +101,8 @@ public:
         return std::nullopt;
     }
     // The path chosen in a file dialog; empty when the worker cancelled it.
-    virtual QString SaveFileName(const FileDialogSpec&) { return {}; }
-    virtual QString OpenFileName(const FileDialogSpec&) { return {}; }
+    virtual QString SaveFileName(const FileRequest&) { return {}; }
+    virtual QString OpenFileName(const FileRequest&) { return {}; }
 };
 
 // The red status line of the main window.

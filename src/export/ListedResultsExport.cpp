@@ -31,7 +31,7 @@ void ExportListed(Services& services, Database& data2, const ResultsQuery& liste
         return;
     }
     const QString crLf = QStringLiteral("\r\n");
-    services.dialogs.Prompt(PromptSpec::Notice(
+    services.dialogs.Prompt(PromptRequest::Notice(
         QStringLiteral("Export výsledků"),
         QStringLiteral("Počet exportovaných výsledků : %1").arg(written.count) + crLf +
             QStringLiteral("Soubory :") + crLf + QFileInfo(written.csvPath).fileName() + crLf +

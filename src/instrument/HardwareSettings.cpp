@@ -297,11 +297,11 @@ bool HardwareSettings::SendSettings() {
         }
     }
     if (!lowered.isEmpty()) {
-        const PromptSpec question =
-            PromptSpec::Question(QStringLiteral("HW nastav"),
-                                 QStringLiteral("Hodnota mimo rozsah bude snížena :") + CrLf +
-                                     lowered.join(CrLf) + CrLf + QStringLiteral("Nastavit MCA ?"),
-                                 QStringLiteral("Ano"), QStringLiteral("Ne"));
+        const PromptRequest question = PromptRequest::Question(
+            QStringLiteral("HW nastav"),
+            QStringLiteral("Hodnota mimo rozsah bude snížena :") + CrLf + lowered.join(CrLf) +
+                CrLf + QStringLiteral("Nastavit MCA ?"),
+            QStringLiteral("Ano"), QStringLiteral("Ne"));
         if (services_.dialogs.Prompt(question) != 1)
             return false;
     }

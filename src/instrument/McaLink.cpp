@@ -181,12 +181,12 @@ void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply, McaR
         const McaProtocol::StartReply r = McaProtocol::ParseStartReply(reply);
         using Outcome = McaProtocol::StartReply::Outcome;
         if (r.outcome == Outcome::Refused) {
-            services_.dialogs.PromptModeless(PromptSpec::Notice(
+            services_.dialogs.PromptModeless(PromptRequest::Notice(
                 QStringLiteral("Chyba"),
                 QStringLiteral("Nastala chyba při startu měření.\r\nKód chyby : ") + r.errorCode));
             st.McaState = 0;
         } else if (r.outcome == Outcome::Busy) {
-            services_.dialogs.PromptModeless(PromptSpec::Notice(
+            services_.dialogs.PromptModeless(PromptRequest::Notice(
                 QStringLiteral("Pozor"),
                 QStringLiteral("Měření již probíhá.\r\nMusíte nejdříve provézt STOP měření. ")));
             st.McaState = 0;
@@ -197,7 +197,7 @@ void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply, McaR
     }
     case ReplyKind::Stop:
         if (McaProtocol::StopFoundNoCount(reply))
-            services_.dialogs.PromptModeless(PromptSpec::Notice(
+            services_.dialogs.PromptModeless(PromptRequest::Notice(
                 QStringLiteral("Pozor"), QStringLiteral("Měření již NEprobíhá.")));
         st.McaState = 0;
         break;
@@ -208,7 +208,7 @@ void McaLink::parseReply(McaProtocol::ReplyKind kind, const QString& reply, McaR
     case ReplyKind::CalibrationStatus:
         if (const auto s = McaProtocol::ParseCalibrationStatus(reply)) {
             parsed.calibrationStatus = *s;
-            services_.dialogs.PromptModeless(PromptSpec::Notice(
+            services_.dialogs.PromptModeless(PromptRequest::Notice(
                 QStringLiteral("Informace"),
                 QStringLiteral("Stav kalibrace\r\nStatus = ") + s->status +
                     QStringLiteral("\r\nFlaf = ") + s->result + QStringLiteral("\r\nPik_S = ") +
@@ -283,10 +283,10 @@ void McaLink::SwitchMca(const std::function<void(const QString&)>& setCaption) {
         if (setCaption)
             setCaption(McaSwitchCaption(active));
     }
-    PromptSpec warning =
-        PromptSpec::Notice(QStringLiteral("Upozornění"),
-                           QStringLiteral("\r\nJe navolena trasa MCA- ") + QString::number(active) +
-                               QStringLiteral("\r\n zkontrolujte připojený detektor !"));
+    PromptRequest warning = PromptRequest::Notice(
+        QStringLiteral("Upozornění"), QStringLiteral("\r\nJe navolena trasa MCA- ") +
+                                          QString::number(active) +
+                                          QStringLiteral("\r\n zkontrolujte připojený detektor !"));
     warning.background = QColor(255, 192, 192);
     services_.dialogs.PromptModeless(warning);
     state.instrument.McaState = 0;

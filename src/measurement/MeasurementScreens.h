@@ -33,7 +33,7 @@ public:
 
     // The counting window: Form7 shown without waiting, with one centred "STOP". Showing it
     // again while it is open refreshes it.
-    virtual void ShowCountingWindow(const PromptSpec& promptSpec) = 0;
+    virtual void ShowCountingWindow(const PromptRequest& promptRequest) = 0;
     virtual void CloseCountingWindow() = 0;
     // True once "STOP" of the counting window was pressed (the window then closes itself); a
     // window opened anew starts without it.

@@ -272,7 +272,7 @@ bool MeasurementSequence::RunParts(int scheme) {
     size_t i = 0;
     while (i < parts.size()) {
         const MethodCatalogue::Part& part = parts[i];
-        const PromptSpec prompt = PromptSpec::Question(
+        const PromptRequest prompt = PromptRequest::Question(
             kit_.kitName + QStringLiteral(" / ") + kit_.methodName,
             CrLf + CrLf + part.promptLine + CrLf + QStringLiteral("a poté zmáčkni START."),
             QStringLiteral("START"), QStringLiteral("Storno"));
@@ -382,14 +382,14 @@ PlotMath::WindowChoice MeasurementSequence::KitWindow() const {
 
 void MeasurementSequence::ShowCountProgress(int number, const QString& title, float realTime,
                                             float liveTime) {
-    PromptSpec promptSpec = PromptSpec::Notice(
+    PromptRequest promptRequest = PromptRequest::Notice(
         title,
         CrLf + QStringLiteral("Probíhá měření.") + CrLf + CrLf + QStringLiteral("Číslo měření : ") +
             QString::number(number) + CrLf + QStringLiteral("Čas (Real) = ") +
             NumberText::PlainDecimal(realTime) + CrLf + QStringLiteral("Čas (Livel) = ") +
             NumberText::PlainDecimal(liveTime),
         QStringLiteral("STOP"));
-    screens_.ShowCountingWindow(promptSpec);
+    screens_.ShowCountingWindow(promptRequest);
 }
 
 void MeasurementSequence::ShowCountLabels(const CountReading& reading, bool finalRead) {
@@ -431,7 +431,7 @@ StoredCount MeasurementSequence::Kept(const PartCount& count, StoredCount::Kind 
 }
 
 void MeasurementSequence::Notice(const QString& text) {
-    services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Pozor"), text));
+    services_.dialogs.Prompt(PromptRequest::Notice(QStringLiteral("Pozor"), text));
 }
 
 ResultRecord MeasurementSequence::PassRow(int code) const {
@@ -479,7 +479,7 @@ void MeasurementSequence::StoreResult(ResultRecord row, const std::vector<Stored
             return;
         }
         tried = true;
-        PromptSpec retry = PromptSpec::Question(
+        PromptRequest retry = PromptRequest::Question(
             QStringLiteral("Chyba při ukládání výsledku"),
             QStringLiteral("Výsledek se nepodařilo uložit do databáze !") + CrLf + error.left(60) +
                 CrLf + kit_.kitName.trimmed() + QStringLiteral(" : ") +
@@ -488,11 +488,11 @@ void MeasurementSequence::StoreResult(ResultRecord row, const std::vector<Stored
         retry.background = QColor(0xFF, 0xC0, 0xC0);
         if (services_.dialogs.Prompt(retry) == 1)
             continue;
-        PromptSpec confirm =
-            PromptSpec::Question(QStringLiteral("Pozor"),
-                                 CrLf + QStringLiteral("Výsledek nebude uložen a bude ztracen !") +
-                                     CrLf + QStringLiteral("Opravdu pokračovat bez uložení ?"),
-                                 QStringLiteral("Ano"), QStringLiteral("Ne"));
+        PromptRequest confirm = PromptRequest::Question(
+            QStringLiteral("Pozor"),
+            CrLf + QStringLiteral("Výsledek nebude uložen a bude ztracen !") + CrLf +
+                QStringLiteral("Opravdu pokračovat bez uložení ?"),
+            QStringLiteral("Ano"), QStringLiteral("Ne"));
         confirm.background = retry.background;
         if (services_.dialogs.Prompt(confirm) == 1)
             return;

@@ -68,8 +68,8 @@ void Save(Services& services, const ResultRecord& result, const StoredCount& cou
                                         written.error);
         return;
     }
-    services.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
-                                               SpectrumOpenFormats::SavedNotice(written)));
+    services.dialogs.Prompt(PromptRequest::Notice(QStringLiteral("Uložení spektra"),
+                                                  SpectrumOpenFormats::SavedNotice(written)));
 }
 
 } // namespace StoredCountExport

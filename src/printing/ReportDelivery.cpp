@@ -69,7 +69,7 @@ void ReportDelivery::Deliver(const std::vector<QByteArray>& documents) {
 }
 
 void ReportDelivery::Tell(const QString& text) {
-    services_.dialogs.Prompt(PromptSpec::Notice(options_.promptTitle, text));
+    services_.dialogs.Prompt(PromptRequest::Notice(options_.promptTitle, text));
 }
 
 void ReportDelivery::SaveAndTell(const QByteArray& document, const QString& reason, bool queued) {

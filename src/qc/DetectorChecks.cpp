@@ -81,7 +81,7 @@ public:
 
 private:
     void ShowProgress(float realTime, float liveTime) {
-        checks_.services_.dialogs.PromptModeless(PromptSpec::Notice(
+        checks_.services_.dialogs.PromptModeless(PromptRequest::Notice(
             title_,
             CrLf + what_ + CrLf + CrLf + QStringLiteral("Čas (Real) = ") +
                 NumberText::PlainDecimal(realTime) + CrLf + QStringLiteral("Čas (Livel) = ") +
@@ -111,11 +111,11 @@ bool DetectorChecks::Allowed(int position) {
 }
 
 void DetectorChecks::Notice(const QString& title, const QString& text) {
-    services_.dialogs.Prompt(PromptSpec::Notice(title, text));
+    services_.dialogs.Prompt(PromptRequest::Notice(title, text));
 }
 
 bool DetectorChecks::AskToPlace(const QString& title, const QString& line) {
-    return services_.dialogs.Prompt(PromptSpec::Question(
+    return services_.dialogs.Prompt(PromptRequest::Question(
                title, CrLf + CrLf + line + CrLf + QStringLiteral("a poté zmáčkni START."),
                QStringLiteral("START"), QStringLiteral("Storno"))) == 1;
 }
@@ -168,7 +168,7 @@ std::optional<int64_t> DetectorChecks::Store(const DailyCheck::Outcome& outcome,
         QString error;
         if (const std::optional<int64_t> id = store.Store(outcome.row, counts, &error))
             return id;
-        PromptSpec retry = PromptSpec::Question(
+        PromptRequest retry = PromptRequest::Question(
             QStringLiteral("Chyba při ukládání kontroly"),
             QStringLiteral("Kontrolu se nepodařilo uložit do databáze !") + CrLf + error.left(60) +
                 CrLf + DailyCheck::OverallText(outcome.row),

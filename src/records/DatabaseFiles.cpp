@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-struct DatabaseFiles::TableSpec {
+struct DatabaseFiles::TableSet {
     QString fileName;
     QString backupName;
     QString table;
@@ -24,8 +24,8 @@ struct DatabaseFiles::TableSpec {
     QStringList indexStatements; // and the tables added beside the original one
 };
 
-const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
-    static const TableSpec tableSpec{
+const DatabaseFiles::TableSet& DatabaseFiles::KitTables() {
+    static const TableSet tableSet{
         KitFile,
         KitBackup,
         QStringLiteral("Kit"),
@@ -35,11 +35,11 @@ const DatabaseFiles::TableSpec& DatabaseFiles::KitSpec() {
          {QStringLiteral("Par_2"), QStringLiteral("REAL")}},
         // The audit trail of the register.
         {AuditTrail::CreateStatement()}};
-    return tableSpec;
+    return tableSet;
 }
 
-const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
-    static const TableSpec tableSpec{
+const DatabaseFiles::TableSet& DatabaseFiles::ResultTables() {
+    static const TableSet tableSet{
         ResultsFile,
         ResultsBackup,
         QStringLiteral("Result"),
@@ -64,7 +64,7 @@ const DatabaseFiles::TableSpec& DatabaseFiles::ResultSpec() {
          CheckTable::CreateStatement(), CheckTable::IndexStatement(),
          CheckTable::CountsCreateStatement(), CheckTable::CountsIndexStatement(),
          CheckTable::ResultCheckCreateStatement()}};
-    return tableSpec;
+    return tableSet;
 }
 
 DatabaseFiles::DatabaseFiles(Services& services) : services_(services) {}
@@ -72,8 +72,8 @@ DatabaseFiles::DatabaseFiles(Services& services) : services_(services) {}
 void DatabaseFiles::StartUp(Database& data1, Database& data2) {
     services_.state.shell.KitDbPath = services_.path(KitFile);
     services_.state.shell.ResultsDbPath = services_.path(ResultsFile);
-    Open(data1, KitSpec());
-    Open(data2, ResultSpec());
+    Open(data1, KitTables());
+    Open(data2, ResultTables());
     UpgradeDatabases(data1, data2);
 }
 
@@ -87,10 +87,10 @@ bool NeedsCreating(const QString& path) {
 
 } // namespace
 
-void DatabaseFiles::Open(Database& control, const TableSpec& tableSpec) {
-    const QString path = services_.path(tableSpec.fileName);
+void DatabaseFiles::Open(Database& control, const TableSet& tableSet) {
+    const QString path = services_.path(tableSet.fileName);
     if (NeedsCreating(path)) {
-        Create(control, tableSpec);
+        Create(control, tableSet);
         return;
     }
     QString error;
@@ -104,15 +104,15 @@ void DatabaseFiles::Open(Database& control, const TableSpec& tableSpec) {
         return;
     }
     // Only a schema that was read and holds no such table counts as missing.
-    if (control.hasTable(tableSpec.table) == Database::TablePresence::Absent)
-        Create(control, tableSpec);
+    if (control.hasTable(tableSet.table) == Database::TablePresence::Absent)
+        Create(control, tableSet);
 }
 
 void DatabaseFiles::CreateKitDatabase(Database& data1) {
-    Create(data1, KitSpec());
+    Create(data1, KitTables());
 }
 void DatabaseFiles::CreateResultsDatabase(Database& data2) {
-    Create(data2, ResultSpec());
+    Create(data2, ResultTables());
 }
 
 void DatabaseFiles::ReportStep(const QString& fileName, const QString& error) {
@@ -120,15 +120,15 @@ void DatabaseFiles::ReportStep(const QString& fileName, const QString& error) {
     services_.clock.waitSeconds(1.1);
 }
 
-void DatabaseFiles::Create(Database& control, const TableSpec& tableSpec) {
-    const QString path = services_.path(tableSpec.fileName);
+void DatabaseFiles::Create(Database& control, const TableSet& tableSet) {
+    const QString path = services_.path(tableSet.fileName);
     QString error;
     if (!control.isOpen()) {
         if (NeedsCreating(path)) {
             if (!control.open(path, Database::OpenMode::Create, &error)) {
-                ReportStep(tableSpec.fileName, error);
-                ReportStep(tableSpec.fileName,
-                           QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSpec.table));
+                ReportStep(tableSet.fileName, error);
+                ReportStep(tableSet.fileName,
+                           QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSet.table));
                 services_.dialogs.MessageBox(MessageIcon::Critical, error);
                 return;
             }
@@ -139,12 +139,12 @@ void DatabaseFiles::Create(Database& control, const TableSpec& tableSpec) {
     }
     if (control.readOnly())
         return;
-    switch (control.hasTable(tableSpec.table)) {
+    switch (control.hasTable(tableSet.table)) {
     case Database::TablePresence::Present:
         return; // a database in use is never replaced
     case Database::TablePresence::Unknown:
-        ReportStep(tableSpec.fileName,
-                   QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSpec.table));
+        ReportStep(tableSet.fileName,
+                   QStringLiteral("Tabulku %1 nelze vytvořit.").arg(tableSet.table));
         return;
     case Database::TablePresence::Absent:
         break;
@@ -153,36 +153,36 @@ void DatabaseFiles::Create(Database& control, const TableSpec& tableSpec) {
     // 1. Whatever else the file holds is copied aside first; without the copy nothing changes.
     QSqlQuery query(control.handle());
     if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next()) {
-        ReportStep(tableSpec.fileName, control.describe(query.lastError()));
+        ReportStep(tableSet.fileName, control.describe(query.lastError()));
         return;
     }
     const bool holdsSomething = query.value(0).toInt() > 0;
     query.finish();
-    if (holdsSomething && !BackupFile(control, services_.path(tableSpec.backupName)))
+    if (holdsSomething && !BackupFile(control, services_.path(tableSet.backupName)))
         return;
 
     // 2.-3. The table with its initial columns.
-    if (!control.exec(tableSpec.createStatement, &error))
-        ReportStep(tableSpec.fileName, error);
+    if (!control.exec(tableSet.createStatement, &error))
+        ReportStep(tableSet.fileName, error);
 }
 
 void DatabaseFiles::UpgradeDatabases(Database& data1, Database& data2) {
-    Upgrade(data1, KitSpec());
-    Upgrade(data2, ResultSpec());
+    Upgrade(data1, KitTables());
+    Upgrade(data2, ResultTables());
 }
 
-void DatabaseFiles::Upgrade(Database& control, const TableSpec& tableSpec) {
+void DatabaseFiles::Upgrade(Database& control, const TableSet& tableSet) {
     if (!control.isOpen() || control.readOnly())
         return;
-    const QStringList present = control.columns(tableSpec.table);
+    const QStringList present = control.columns(tableSet.table);
     if (present.isEmpty())
         return;
-    for (const auto& [column, type] : tableSpec.laterColumns) {
+    for (const auto& [column, type] : tableSet.laterColumns) {
         if (!present.contains(column, Qt::CaseInsensitive))
             control.exec(
-                QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tableSpec.table, column, type));
+                QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tableSet.table, column, type));
     }
-    for (const QString& statement : tableSpec.indexStatements)
+    for (const QString& statement : tableSet.indexStatements)
         control.exec(statement);
 }
 

@@ -44,13 +44,13 @@ public:
     bool BackupFile(Database& source, const QString& target);
 
 private:
-    struct TableSpec;
-    static const TableSpec& KitSpec();
-    static const TableSpec& ResultSpec();
+    struct TableSet;
+    static const TableSet& KitTables();
+    static const TableSet& ResultTables();
 
-    void Open(Database& control, const TableSpec& tableSpec);
-    void Create(Database& control, const TableSpec& tableSpec);
-    void Upgrade(Database& control, const TableSpec& tableSpec);
+    void Open(Database& control, const TableSet& tableSet);
+    void Create(Database& control, const TableSet& tableSet);
+    void Upgrade(Database& control, const TableSet& tableSet);
     void ReportStep(const QString& fileName, const QString& error);
 
     Services& services_;

@@ -141,7 +141,7 @@ void KitRegister::ShowRowsOfMethod(int method) {
 void KitRegister::MethodNotice() {
     host_.Beep(200, 100);
     host_.Beep(50, 100);
-    services_.dialogs.Prompt(PromptSpec::Notice(
+    services_.dialogs.Prompt(PromptRequest::Notice(
         QStringLiteral("Pozor"), QStringLiteral("\r\n\r\nMetodu nelze identifikovat.")));
 }
 
@@ -449,9 +449,9 @@ void KitRegister::Change() {
             return;
         }
     }
-    PromptSpec notice =
-        PromptSpec::Notice(QStringLiteral("Editace záznamu KITU"),
-                           QStringLiteral(" \r\nPozor, nemáte vybraný žádný záznam ke změně !"));
+    PromptRequest notice =
+        PromptRequest::Notice(QStringLiteral("Editace záznamu KITU"),
+                              QStringLiteral(" \r\nPozor, nemáte vybraný žádný záznam ke změně !"));
     notice.button1LeftTwips = 2280;
     services_.dialogs.Prompt(notice);
     ClearSelection();
@@ -480,10 +480,10 @@ void KitRegister::Delete() {
     kits_.SelectedKit = row->kit;
 
     const uint8_t answer = services_.dialogs.Prompt(
-        PromptSpec::Question(QStringLiteral("Zrušení záznamu KITU z databáze"),
-                             QStringLiteral("Chcete zrušit záznam KITU\r\nNázev : ") +
-                                 row->kit.Nazev_Kitu + QStringLiteral(" ?"),
-                             QStringLiteral("Ano"), QStringLiteral("Ne")));
+        PromptRequest::Question(QStringLiteral("Zrušení záznamu KITU z databáze"),
+                                QStringLiteral("Chcete zrušit záznam KITU\r\nNázev : ") +
+                                    row->kit.Nazev_Kitu + QStringLiteral(" ?"),
+                                QStringLiteral("Ano"), QStringLiteral("Ne")));
     if (answer != 1)
         return;
 

@@ -331,7 +331,7 @@ QString RepeatScreen::ProposedFileName(const QString& nuclide, const QDateTime& 
 void RepeatScreen::SaveData() {
     const QString folder = DataFolder();
     QDir().mkpath(folder);
-    FileDialogSpec request;
+    FileRequest request;
     request.title = QStringLiteral("Uložení dat do souboru");
     request.folder = folder;
     request.filter = FileFilter;
@@ -372,7 +372,7 @@ void RepeatScreen::LoadData() {
         return;
     const QString folder = DataFolder();
     QDir().mkpath(folder);
-    FileDialogSpec request;
+    FileRequest request;
     request.title = QStringLiteral("Načtení naměřených dat");
     request.folder = folder;
     request.filter = FileFilter;

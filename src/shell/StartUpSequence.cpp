@@ -157,12 +157,12 @@ void StartUpSequence::SplashEnded() {
 
 void StartUpSequence::ShowInstrumentWarning() {
     warningDue_ = false;
-    PromptSpec promptSpec = PromptSpec::Notice(
+    PromptRequest promptRequest = PromptRequest::Notice(
         QStringLiteral("Upozornění"),
         QStringLiteral("\r\nJe navolena trasa MCA- %1\r\n zkontrolujte připojený detektor !")
             .arg(services_.state.mca.ActiveMca));
-    promptSpec.background = QColor(255, 192, 192); // light red
-    services_.dialogs.PromptModeless(promptSpec);
+    promptRequest.background = QColor(255, 192, 192); // light red
+    services_.dialogs.PromptModeless(promptRequest);
     warningShown_ = true;
     services_.state.instrument.McaState = 0;
     trace_.push_back(QStringLiteral("InstrumentWarning"));

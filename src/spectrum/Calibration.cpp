@@ -71,8 +71,9 @@ void Calibration::Calibrate() {
     if (running_ || inst.CountRunning)
         return; // the MCA is busy with a count of this program
 
-    const PromptSpec ask = PromptSpec::Question(QStringLiteral("Kalibrace MCA"), StartText,
-                                                QStringLiteral("START"), QStringLiteral("Storno"));
+    const PromptRequest ask =
+        PromptRequest::Question(QStringLiteral("Kalibrace MCA"), StartText, QStringLiteral("START"),
+                                QStringLiteral("Storno"));
     if (services_.dialogs.Prompt(ask) != 1) {
         view_.SetToolbarPanelEnabled(true);
         view_.SetCommandEnabled(Command::Calibration, true);
@@ -100,7 +101,7 @@ void Calibration::Calibrate() {
 
         QString text;
         const bool known = Finish(text);
-        PromptSpec result = PromptSpec::Notice(QStringLiteral("Výsledek KALIBRACE"), text);
+        PromptRequest result = PromptRequest::Notice(QStringLiteral("Výsledek KALIBRACE"), text);
         if (known && status_.result == u"0" && !link_.SendMcaCommand(QStringLiteral("GN;HW")))
             services_.status.ShowStatusMessage(QStringLiteral("Chyba komunikace ! (GN;HV)"), 1);
         if (audit_) {

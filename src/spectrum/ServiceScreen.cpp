@@ -155,8 +155,8 @@ void ServiceScreen::ExportSpectrum() {
         services_.dialogs.MessageBox(MessageIcon::Error, SpectrumExport::FailedMessage(written));
         return;
     }
-    services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
-                                                SpectrumExport::SavedNotice(written.fileName)));
+    services_.dialogs.Prompt(PromptRequest::Notice(QStringLiteral("Uložení spektra"),
+                                                   SpectrumExport::SavedNotice(written.fileName)));
 }
 
 void ServiceScreen::ExportSpectrumOpenFormats() {
@@ -175,8 +175,8 @@ void ServiceScreen::ExportSpectrumOpenFormats() {
                                          written.error);
         return;
     }
-    services_.dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Uložení spektra"),
-                                                SpectrumOpenFormats::SavedNotice(written)));
+    services_.dialogs.Prompt(PromptRequest::Notice(QStringLiteral("Uložení spektra"),
+                                                   SpectrumOpenFormats::SavedNotice(written)));
 }
 
 void ServiceScreen::PanelLeft() {

@@ -261,7 +261,7 @@ TEST_F(ResultsListTest, DeletionAsksThenShowsTheWholeArchive) {
 
     dialogs.expectPrompt(1);
     list.Delete();
-    const auto& prompt = dialogs.seen.back().promptSpec;
+    const auto& prompt = dialogs.seen.back().promptRequest;
     EXPECT_EQ(prompt.title, QStringLiteral("Zrušení záznamu Výsledku Měření z databáze"));
     EXPECT_EQ(prompt.text, QStringLiteral("Chcete zrušit záznam \r\n\r\nMěřeno : 14.03.2026 "
                                           "09:00:00\r\nMěřil : Laborant\r\nMetoda : ") +

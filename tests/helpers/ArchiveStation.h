@@ -31,8 +31,8 @@
 // Answers every question with its first button and keeps what it was told.
 class StationDialogs final : public Dialogs {
 public:
-    uint8_t Prompt(const PromptSpec&) override { return 1; }
-    void PromptModeless(const PromptSpec&) override {}
+    uint8_t Prompt(const PromptRequest&) override { return 1; }
+    void PromptModeless(const PromptRequest&) override {}
     void NoRights() override {}
     void MessageBox(MessageIcon, const QString& text, const QString& = QString()) override {
         messages.push_back(text);

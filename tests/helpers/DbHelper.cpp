@@ -63,8 +63,8 @@ QString OneLine(QString text) {
 
 class PrintingDialogs final : public Dialogs {
 public:
-    uint8_t Prompt(const PromptSpec&) override { return 1; }
-    void PromptModeless(const PromptSpec&) override {}
+    uint8_t Prompt(const PromptRequest&) override { return 1; }
+    void PromptModeless(const PromptRequest&) override {}
     void NoRights() override {}
     void MessageBox(MessageIcon, const QString& text, const QString& = QString()) override {
         Say(QStringLiteral("message: ") + OneLine(text));

@@ -285,7 +285,7 @@ TEST_F(HardwareSettingsTest, HwNastavLowersAValueAboveItsSliderOnlyAfterTheWorke
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/MCA.CFG")));
     EXPECT_FLOAT_EQ(state.mca.HighVoltage[1], 1600.0f);
     ASSERT_EQ(dialogs.seen.size(), 1u);
-    EXPECT_EQ(dialogs.seen[0].promptSpec.title, QStringLiteral("HW nastav"));
+    EXPECT_EQ(dialogs.seen[0].promptRequest.title, QStringLiteral("HW nastav"));
     EXPECT_EQ(dialogs.seen[0].text,
               QStringLiteral("Hodnota mimo rozsah bude snížena :\r\nZesílení : 120,0 → 100,0\r\n"
                              "VN : 1600 → 1500 [V]\r\nNastavit MCA ?"));

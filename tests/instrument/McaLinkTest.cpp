@@ -240,10 +240,10 @@ TEST_F(McaLinkTest, RefusalsAndNoticesOfTheMca) {
         EXPECT_EQ(state.instrument.McaState, c.state);
         ASSERT_EQ(dialogs.seen.size(), *c.text ? 1u : 0u);
         if (*c.text) {
-            EXPECT_EQ(dialogs.seen[0].promptSpec.title, QString::fromUtf8(c.title));
-            EXPECT_EQ(dialogs.seen[0].promptSpec.text, QString::fromUtf8(c.text));
-            EXPECT_FALSE(dialogs.seen[0].promptSpec.button2Visible);
-            EXPECT_EQ(dialogs.seen[0].promptSpec.button1, QStringLiteral("Ok"));
+            EXPECT_EQ(dialogs.seen[0].promptRequest.title, QString::fromUtf8(c.title));
+            EXPECT_EQ(dialogs.seen[0].promptRequest.text, QString::fromUtf8(c.text));
+            EXPECT_FALSE(dialogs.seen[0].promptRequest.button2Visible);
+            EXPECT_EQ(dialogs.seen[0].promptRequest.button1, QStringLiteral("Ok"));
         }
     }
     EXPECT_TRUE(dialogs.allAnswered());
@@ -260,8 +260,8 @@ TEST_F(McaLinkTest, CalibrationStatusIsStoredAndShown) {
     EXPECT_EQ(reply.calibrationStatus->peak, QStringLiteral("512"));
     EXPECT_EQ(reply.calibrationStatus->gainChange, QStringLiteral("+2.5"));
     ASSERT_EQ(dialogs.seen.size(), 1u);
-    EXPECT_EQ(dialogs.seen[0].promptSpec.title, QStringLiteral("Informace"));
-    EXPECT_EQ(dialogs.seen[0].promptSpec.text,
+    EXPECT_EQ(dialogs.seen[0].promptRequest.title, QStringLiteral("Informace"));
+    EXPECT_EQ(dialogs.seen[0].promptRequest.text,
               QStringLiteral("Stav kalibrace\r\nStatus = 1\r\nFlaf = 0\r\nPik_S = 512\r\n"
                              "Změna zesílení = +2.5"));
 }
@@ -411,8 +411,8 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
     // Another dialog's "Ok" does not end the wait; the warning's own does.
     clock.at(3.0, [&] {
         dialogs.expectPrompt(1, QStringLiteral("Jiná otázka"));
-        EXPECT_EQ(dialogs.Prompt(
-                      PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Jiná otázka"))),
+        EXPECT_EQ(dialogs.Prompt(PromptRequest::Notice(QStringLiteral("Pozor"),
+                                                       QStringLiteral("Jiná otázka"))),
                   1);
     });
     clock.at(5.0, [&] {
@@ -425,7 +425,7 @@ TEST_F(McaLinkTest, SwitchWarnsThenConnectsTheOtherMca) {
     EXPECT_EQ(state.mca.ActiveMca, 2);
     EXPECT_EQ(captions, QStringList{QStringLiteral("MCA-2")});
     ASSERT_EQ(dialogs.seen.size(), 2u); // the warning, then the other question
-    const PromptSpec& warning = dialogs.seen[0].promptSpec;
+    const PromptRequest& warning = dialogs.seen[0].promptRequest;
     EXPECT_EQ(warning.title, QStringLiteral("Upozornění"));
     EXPECT_EQ(warning.text,
               QStringLiteral("\r\nJe navolena trasa MCA- 2\r\n zkontrolujte připojený detektor !"));

@@ -89,15 +89,15 @@ public:
     }
     std::vector<int> sampleTimesOffered;
 
-    void ShowCountingWindow(const PromptSpec& promptSpec) override {
+    void ShowCountingWindow(const PromptRequest& promptRequest) override {
         EXPECT_FALSE(panelButtonsEnabled) << "Start and Storno must be off during a count";
-        EXPECT_EQ(promptSpec.button1, QStringLiteral("STOP"));
-        EXPECT_FALSE(promptSpec.button2Visible);
-        const int number = promptSpec.text.section(QStringLiteral("Číslo měření : "), 1)
+        EXPECT_EQ(promptRequest.button1, QStringLiteral("STOP"));
+        EXPECT_FALSE(promptRequest.button2Visible);
+        const int number = promptRequest.text.section(QStringLiteral("Číslo měření : "), 1)
                                .section(QStringLiteral("\r\n"), 0, 0)
                                .toInt();
         if (countClosed_) {
-            counts.push_back({promptSpec.title, number, 0});
+            counts.push_back({promptRequest.title, number, 0});
             stopRequested_ = false; // a window opened anew
         }
         countingOpen = true;

@@ -65,8 +65,8 @@ TEST_F(MeasurementSequenceTest, NobodyLoggedInIsRefusedWithoutTouchingTheMca) {
     sequence.StartMeasurement(HandedOver(state));
     EXPECT_TRUE(mca.sent.empty());
     EXPECT_EQ(screens.kitRegisterShown, 1);
-    EXPECT_EQ(dialogs.seen.at(0).promptSpec.title, QStringLiteral("Pozor"));
-    EXPECT_TRUE(dialogs.seen.at(0).promptSpec.text.endsWith(u8("MUSÍTE SE PŘIHLÁSIT !")));
+    EXPECT_EQ(dialogs.seen.at(0).promptRequest.title, QStringLiteral("Pozor"));
+    EXPECT_TRUE(dialogs.seen.at(0).promptRequest.text.endsWith(u8("MUSÍTE SE PŘIHLÁSIT !")));
     expectIdleAfterwards();
 }
 
@@ -93,9 +93,9 @@ TEST_F(MeasurementSequenceTest, SkippedBackgroundKeepsTheLastRateAndStoresTheRow
     sequence.StartMeasurement(HandedOver(state));
 
     EXPECT_EQ(mca.starts(), 2);
-    EXPECT_EQ(dialogs.seen.at(0).promptSpec.title, u8(" Pertechnetát / CHROMATOGRAFIE I"));
-    EXPECT_EQ(dialogs.seen.at(0).promptSpec.button1, QStringLiteral("START"));
-    EXPECT_EQ(dialogs.seen.at(0).promptSpec.button2, QStringLiteral("Storno"));
+    EXPECT_EQ(dialogs.seen.at(0).promptRequest.title, u8(" Pertechnetát / CHROMATOGRAFIE I"));
+    EXPECT_EQ(dialogs.seen.at(0).promptRequest.button1, QStringLiteral("START"));
+    EXPECT_EQ(dialogs.seen.at(0).promptRequest.button2, QStringLiteral("Storno"));
     ASSERT_EQ(storage.rows.size(), 1u);
     const ResultRecord& row = storage.rows[0];
     EXPECT_EQ(row.ID, 1);
@@ -458,7 +458,7 @@ TEST_F(MeasurementSequenceTest, FailedStoreIsOfferedAgainAndStoredOnce) {
             dialogs.expectPrompt(answer);
         sequence.StartMeasurement(HandedOver(state));
 
-        const auto& retry = dialogs.seen.at(dialogs.seen.size() - c.answers.size()).promptSpec;
+        const auto& retry = dialogs.seen.at(dialogs.seen.size() - c.answers.size()).promptRequest;
         EXPECT_TRUE(retry.text.contains(u8("nepodařilo uložit")));
         EXPECT_TRUE(retry.text.contains(QStringLiteral("80,00 %")));
         EXPECT_TRUE(retry.text.contains(u8("Vzorek NEVYHOVUJE !")));

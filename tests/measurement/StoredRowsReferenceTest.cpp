@@ -135,17 +135,19 @@ public:
     std::map<QString, int> activityOf; // prompt line -> counts per second
     QStringList messages;
 
-    uint8_t Prompt(const PromptSpec& promptSpec) override {
+    uint8_t Prompt(const PromptRequest& promptRequest) override {
         for (const auto& [line, cps] : activityOf) {
-            if (promptSpec.text.contains(line)) {
+            if (promptRequest.text.contains(line)) {
                 Console({QStringLiteral("source on"), QStringLiteral("activity %1").arg(cps)});
                 return 1;
             }
         }
-        messages << promptSpec.title + u'|' + promptSpec.text;
+        messages << promptRequest.title + u'|' + promptRequest.text;
         return 1;
     }
-    void PromptModeless(const PromptSpec& promptSpec) override { messages << promptSpec.text; }
+    void PromptModeless(const PromptRequest& promptRequest) override {
+        messages << promptRequest.text;
+    }
     void NoRights() override { messages << QStringLiteral("no rights"); }
     void MessageBox(MessageIcon, const QString& text, const QString&) override { messages << text; }
 

@@ -57,16 +57,16 @@ public:
 
     QStringList unexpected;
 
-    uint8_t Prompt(const PromptSpec& promptSpec) override {
-        if (promptSpec.text.contains(QString::fromUtf8("Odstraň kontrolní zářič")))
+    uint8_t Prompt(const PromptRequest& promptRequest) override {
+        if (promptRequest.text.contains(QString::fromUtf8("Odstraň kontrolní zářič")))
             simulator_.Console(QStringLiteral("source off"));
-        else if (promptSpec.text.contains(QString::fromUtf8("Vlož kontrolní zářič")))
+        else if (promptRequest.text.contains(QString::fromUtf8("Vlož kontrolní zářič")))
             simulator_.Console(QStringLiteral("source on"));
-        else if (!promptSpec.text.contains(QString::fromUtf8("Reference je nastavena.")))
-            unexpected << promptSpec.text;
+        else if (!promptRequest.text.contains(QString::fromUtf8("Reference je nastavena.")))
+            unexpected << promptRequest.text;
         return 1;
     }
-    void PromptModeless(const PromptSpec&) override {}
+    void PromptModeless(const PromptRequest&) override {}
     void NoRights() override { unexpected << QStringLiteral("no rights"); }
     void MessageBox(MessageIcon, const QString& text, const QString&) override {
         unexpected << text;

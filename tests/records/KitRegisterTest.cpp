@@ -177,8 +177,8 @@ TEST_F(KitRegisterTest, ChangeWithoutAChosenKitGivesTheNotice) {
     reg.Run(Command::KitSelect);
     dialogs.expectPrompt(1, " \r\nPozor, nemáte vybraný žádný záznam ke změně !");
     reg.Run(Command::KitChange);
-    EXPECT_EQ(dialogs.seen.back().promptSpec.title, "Editace záznamu KITU");
-    EXPECT_EQ(dialogs.seen.back().promptSpec.button1LeftTwips, 2280);
+    EXPECT_EQ(dialogs.seen.back().promptRequest.title, "Editace záznamu KITU");
+    EXPECT_EQ(dialogs.seen.back().promptRequest.button1LeftTwips, 2280);
     EXPECT_EQ(reg.mode(), Mode::Detail);
     EXPECT_EQ(Stored(), "1:MAA");
 }
@@ -232,7 +232,7 @@ TEST_F(KitRegisterTest, DeletingTheLastKitDisablesChangeAndDelete) {
     dialogs.expectPrompt(2, "Název : DTPA ?");
     reg.Run(Command::KitDelete); // "Ne"
     EXPECT_EQ(Stored(), "1:MAA 2:DTPA");
-    EXPECT_EQ(dialogs.seen.back().promptSpec.title, "Zrušení záznamu KITU z databáze");
+    EXPECT_EQ(dialogs.seen.back().promptRequest.title, "Zrušení záznamu KITU z databáze");
 
     dialogs.expectPrompt(1, "Chcete zrušit záznam KITU\r\nNázev : DTPA ?");
     reg.Run(Command::KitDelete);
@@ -304,8 +304,8 @@ TEST_F(KitRegisterTest, EmptyRegister) {
     EXPECT_EQ(state.kits.SelectedKit.ID, 0);
     dialogs.expectPrompt(1, "\r\n\r\nMetodu nelze identifikovat.");
     reg.Run(Command::KitSelect);
-    EXPECT_EQ(dialogs.seen.back().promptSpec.title, "Pozor");
-    EXPECT_FALSE(dialogs.seen.back().promptSpec.button2Visible);
+    EXPECT_EQ(dialogs.seen.back().promptRequest.title, "Pozor");
+    EXPECT_FALSE(dialogs.seen.back().promptRequest.button2Visible);
     EXPECT_EQ(host.calls.filter("beep"), QStringList({"beep 200/100", "beep 50/100"}));
     for (int r = 1; r <= 4; ++r)
         EXPECT_FALSE(reg.parameterRow(r).visible);

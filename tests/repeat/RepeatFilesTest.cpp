@@ -119,7 +119,7 @@ TEST_F(Files, SavingAFreshTableOfTwentyFiveRowsAfterThreeMeasurements) {
     screen->SaveData();
     QLocale::setDefault(previous);
     ASSERT_EQ(dialogs.seen.size(), 1u);
-    const FileDialogSpec& request = dialogs.seen[0].file;
+    const FileRequest& request = dialogs.seen[0].file;
     EXPECT_EQ(request.title, QStringLiteral("Uložení dat do souboru"));
     EXPECT_EQ(request.folder, folder);
     EXPECT_TRUE(QFileInfo(folder).isDir()) << "O_DATA is made when missing";

@@ -57,7 +57,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    FileDialogSpec request;
+    FileRequest request;
 };
 
 // Saving: the title strip, the folder, its folders and the files the filter lets through, the

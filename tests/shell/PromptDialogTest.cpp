@@ -25,8 +25,8 @@ TEST(PromptDialog, EveryUseStartsFromTheDesignState) {
     WidgetDialogs dialogs;
 
     // A one-button warning on light red ...
-    PromptSpec warning =
-        PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Měření již NEprobíhá."));
+    PromptRequest warning =
+        PromptRequest::Notice(QStringLiteral("Pozor"), QStringLiteral("Měření již NEprobíhá."));
     warning.background = Screen::LightRed;
     QPoint centredLeft;
     QColor warningColour;
@@ -55,14 +55,15 @@ TEST(PromptDialog, EveryUseStartsFromTheDesignState) {
         d->button2()->click();
     });
     EXPECT_EQ(
-        dialogs.Prompt(PromptSpec::Question(QStringLiteral("Dotaz"), QStringLiteral("Vymazat ?"),
-                                            QStringLiteral("Ano"), QStringLiteral("Ne"))),
+        dialogs.Prompt(PromptRequest::Question(QStringLiteral("Dotaz"), QStringLiteral("Vymazat ?"),
+                                               QStringLiteral("Ano"), QStringLiteral("Ne"))),
         2);
 }
 
 TEST(PromptDialog, ModelessAnswerArrivesLaterAndTheDialogIsTopmostAndTranslucent) {
     WidgetDialogs dialogs;
-    dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
+    dialogs.PromptModeless(
+        PromptRequest::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
     PromptDialog* d = dialogs.currentPrompt();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->isVisible());
@@ -118,7 +119,8 @@ TEST(TitleDrag, DraggingLabel6MovesOnlyThatDialog) {
 
 TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
     WidgetDialogs dialogs;
-    dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
+    dialogs.PromptModeless(
+        PromptRequest::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
     PromptDialog* warning = dialogs.currentPrompt();
     ASSERT_NE(warning, nullptr);
 
@@ -134,9 +136,10 @@ TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
         EXPECT_NE(question, warning);
         question->button2()->click();
     });
-    EXPECT_EQ(dialogs.Prompt(PromptSpec::Question(QStringLiteral("Vymazání"), QStringLiteral("?"),
-                                                  QStringLiteral("Ano"), QStringLiteral("Ne"))),
-              2);
+    EXPECT_EQ(
+        dialogs.Prompt(PromptRequest::Question(QStringLiteral("Vymazání"), QStringLiteral("?"),
+                                               QStringLiteral("Ano"), QStringLiteral("Ne"))),
+        2);
     EXPECT_TRUE(dialogs.PromptShown());
     EXPECT_EQ(dialogs.currentPrompt(), warning);
 
@@ -144,7 +147,7 @@ TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
     EXPECT_EQ(dialogs.ModelessAnswer(), 1); // the question's "Ne" was not the notice's answer
     EXPECT_FALSE(dialogs.PromptShown());
 
-    dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Informace"), QStringLiteral("y")));
+    dialogs.PromptModeless(PromptRequest::Notice(QStringLiteral("Informace"), QStringLiteral("y")));
     dialogs.DismissPrompt();
     EXPECT_FALSE(dialogs.PromptShown());
     EXPECT_EQ(dialogs.ModelessAnswer(), 0); // closed without an answer
@@ -153,11 +156,11 @@ TEST(PromptDialog, OnlyItsButtonsCloseItAndAQuestionLeavesAWaitingNoticeAlone) {
 // The counting window's "STOP" is asked of the dialogs; a question answered meanwhile is no stop.
 TEST(PromptDialog, StopOfTheCountingWindowIsAskedOfTheDialogs) {
     WidgetDialogs dialogs;
-    const PromptSpec counting =
-        PromptSpec::Notice(QString::fromUtf8("Informace o měření pozadí"),
-                           QString::fromUtf8("Probíhá měření."), QStringLiteral("STOP"));
-    const PromptSpec question = PromptSpec::Question(QStringLiteral("Dotaz"), QStringLiteral("?"),
-                                                     QStringLiteral("Ano"), QStringLiteral("Ne"));
+    const PromptRequest counting =
+        PromptRequest::Notice(QString::fromUtf8("Informace o měření pozadí"),
+                              QString::fromUtf8("Probíhá měření."), QStringLiteral("STOP"));
+    const PromptRequest question = PromptRequest::Question(
+        QStringLiteral("Dotaz"), QStringLiteral("?"), QStringLiteral("Ano"), QStringLiteral("Ne"));
     dialogs.PromptModeless(counting);
     dialogs.PromptModeless(counting); // refreshed while open
     EXPECT_FALSE(dialogs.StopRequested());
@@ -178,7 +181,7 @@ TEST(PromptDialog, StopOfTheCountingWindowIsAskedOfTheDialogs) {
 
 TEST(PromptDialog, ALoneCrBreaksTheLineAsCrLfDoes) {
     PromptDialog dialog;
-    dialog.Apply(PromptSpec::Question(
+    dialog.Apply(PromptRequest::Question(
         QStringLiteral("Kalibrace MCA"),
         QStringLiteral("\r\n\r\nVlož kontrolní zářič Cs-137 na detektor\ra poté zmáčkni START."),
         QStringLiteral("START"), QStringLiteral("Storno")));

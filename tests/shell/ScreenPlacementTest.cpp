@@ -52,7 +52,7 @@ TEST(ScreenPlacement, PromptNoRightsAndMessagesAreCentredOnTheMainWindow) {
         ExpectCentredOver(d, &owner.window);
         d->findChild<QPushButton*>(QStringLiteral("tla1"))->click();
     });
-    dialogs.Prompt(PromptSpec::Notice(QStringLiteral("Pozor"), QStringLiteral("Zpráva")));
+    dialogs.Prompt(PromptRequest::Notice(QStringLiteral("Pozor"), QStringLiteral("Zpráva")));
 
     WhenShown([&](QWidget* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("Form12"));
@@ -61,7 +61,8 @@ TEST(ScreenPlacement, PromptNoRightsAndMessagesAreCentredOnTheMainWindow) {
     });
     dialogs.NoRights();
 
-    dialogs.PromptModeless(PromptSpec::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
+    dialogs.PromptModeless(
+        PromptRequest::Notice(QStringLiteral("Upozornění"), QStringLiteral("x")));
     ASSERT_NE(dialogs.currentPrompt(), nullptr);
     ExpectCentredOver(dialogs.currentPrompt(), &owner.window);
     dialogs.currentPrompt()->button1()->click();

@@ -119,7 +119,7 @@ void ScreensOfTheManual(const QString& out) {
     ASSERT_FALSE(f.dialogs->seen.empty());
     {
         PromptDialog prompt(&w);
-        prompt.Apply(f.dialogs->seen.back().promptSpec);
+        prompt.Apply(f.dialogs->seen.back().promptRequest);
         Screen::CentreOver(&prompt, &w);
         prompt.show();
         Shoot(w, out + QStringLiteral("/export.png"));
@@ -236,7 +236,7 @@ void ScreensToCompareBetweenBuilds(const QString& out) {
 
     // The dialogs' buttons: the instrument warning and a message.
     {
-        PromptSpec warning = PromptSpec::Notice(
+        PromptRequest warning = PromptRequest::Notice(
             QStringLiteral("Upozornění"),
             QStringLiteral("\r\nJe navolena trasa MCA- 1\r\n zkontrolujte připojený detektor !"));
         warning.background = QColor(255, 192, 192);

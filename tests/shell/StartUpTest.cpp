@@ -51,10 +51,10 @@ TEST(StartUp, StepsRunInOrderAndTheWarningWaitsForTheMainWindow) {
     EXPECT_TRUE(mainWindowVisibleAtWarning);
     EXPECT_GT(connectedAt, 4.999); // only after "Ok"
     ASSERT_EQ(f.dialogs->seen.size(), 1u);
-    EXPECT_EQ(f.dialogs->seen[0].promptSpec.title, QStringLiteral("Upozornění"));
-    EXPECT_EQ(f.dialogs->seen[0].promptSpec.text,
+    EXPECT_EQ(f.dialogs->seen[0].promptRequest.title, QStringLiteral("Upozornění"));
+    EXPECT_EQ(f.dialogs->seen[0].promptRequest.text,
               QStringLiteral("\r\nJe navolena trasa MCA- 1\r\n zkontrolujte připojený detektor !"));
-    EXPECT_FALSE(f.dialogs->seen[0].promptSpec.button2Visible);
+    EXPECT_FALSE(f.dialogs->seen[0].promptRequest.button2Visible);
     EXPECT_FALSE(f.app->splash()->isVisible());
     EXPECT_TRUE(QFileInfo(f.path("SPEKTRA")).isDir());
 }

@@ -107,7 +107,7 @@ protected:
     std::vector<QString> InformationTexts() const {
         std::vector<QString> out;
         for (const auto& s : dialogs.seen)
-            if (s.kind == FakeDialogs::Kind::Modeless && s.promptSpec.title == Informace)
+            if (s.kind == FakeDialogs::Kind::Modeless && s.promptRequest.title == Informace)
                 out.push_back(s.text);
         return out;
     }
@@ -132,7 +132,7 @@ TEST_F(CalibrationTest, StornoSendsNothing) {
     screen.Calibrate();
 
     ASSERT_EQ(dialogs.seen.size(), 1u);
-    const PromptSpec& ask = dialogs.seen[0].promptSpec;
+    const PromptRequest& ask = dialogs.seen[0].promptRequest;
     EXPECT_EQ(ask.title, QStringLiteral("Kalibrace MCA"));
     // The lone CR between the two sentences is kept.
     EXPECT_EQ(
@@ -251,7 +251,7 @@ TEST_F(CalibrationTest, OutcomesWithTheirTexts) {
         freshScreen.Calibrate();
 
         EXPECT_TRUE(dialogs.allAnswered());
-        const PromptSpec& result = LastPrompt()->promptSpec;
+        const PromptRequest& result = LastPrompt()->promptRequest;
         EXPECT_EQ(result.title, QStringLiteral("Výsledek KALIBRACE"));
         EXPECT_EQ(result.text, c.text);
         EXPECT_EQ(result.button1, QStringLiteral("Ok"));

@@ -209,8 +209,8 @@ TEST_F(ServiceScreenTest, ExportWritesTheFinalSpectrumAndNamesTheFile) {
     screen.ExportSpectrum();
 
     EXPECT_TRUE(dialogs.allAnswered());
-    EXPECT_EQ(dialogs.seen.back().promptSpec.title, QStringLiteral("Uložení spektra"));
-    EXPECT_FALSE(dialogs.seen.back().promptSpec.button2Visible);
+    EXPECT_EQ(dialogs.seen.back().promptRequest.title, QStringLiteral("Uložení spektra"));
+    EXPECT_FALSE(dialogs.seen.back().promptRequest.button2Visible);
     QFile file(folder.path() + QStringLiteral("/SPEKTRA/") + name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

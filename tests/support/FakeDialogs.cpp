@@ -49,20 +49,20 @@ uint8_t FakeDialogs::take(Kind kind, const QString& text, QString* path) {
     return e.answer;
 }
 
-uint8_t FakeDialogs::Prompt(const PromptSpec& promptSpec) {
-    seen.push_back({Kind::Prompt, promptSpec, {}, promptSpec.text, {}});
-    return take(Kind::Prompt, promptSpec.title + u'\n' + promptSpec.text);
+uint8_t FakeDialogs::Prompt(const PromptRequest& promptRequest) {
+    seen.push_back({Kind::Prompt, promptRequest, {}, promptRequest.text, {}});
+    return take(Kind::Prompt, promptRequest.title + u'\n' + promptRequest.text);
 }
 
-void FakeDialogs::PromptModeless(const PromptSpec& promptSpec) {
-    seen.push_back({Kind::Modeless, promptSpec, {}, promptSpec.text, {}});
-    if (!passModelessTitle.isEmpty() && promptSpec.title == passModelessTitle) {
+void FakeDialogs::PromptModeless(const PromptRequest& promptRequest) {
+    seen.push_back({Kind::Modeless, promptRequest, {}, promptRequest.text, {}});
+    if (!passModelessTitle.isEmpty() && promptRequest.title == passModelessTitle) {
         if (!modelessShown_)
             modelessAnswer_ = 0;
         modelessShown_ = true;
         return;
     }
-    modelessAnswer_ = take(Kind::Modeless, promptSpec.title + u'\n' + promptSpec.text);
+    modelessAnswer_ = take(Kind::Modeless, promptRequest.title + u'\n' + promptRequest.text);
     modelessShown_ = modelessAnswer_ == 0;
 }
 
@@ -81,14 +81,14 @@ bool FakeDialogs::AskYesNo(const QString& title, const QString& text) {
     return take(Kind::Question, title + u'\n' + text) == 1;
 }
 
-QString FakeDialogs::SaveFileName(const FileDialogSpec& request) {
+QString FakeDialogs::SaveFileName(const FileRequest& request) {
     seen.push_back({Kind::SaveFile, {}, {}, request.title, request});
     QString path;
     take(Kind::SaveFile, request.title, &path);
     return path;
 }
 
-QString FakeDialogs::OpenFileName(const FileDialogSpec& request) {
+QString FakeDialogs::OpenFileName(const FileRequest& request) {
     seen.push_back({Kind::OpenFile, {}, {}, request.title, request});
     QString path;
     take(Kind::OpenFile, request.title, &path);

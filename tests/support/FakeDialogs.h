@@ -12,10 +12,10 @@ public:
 
     struct Seen {
         Kind kind;
-        PromptSpec promptSpec; // prompts
-        MessageIcon icon{};    // message boxes
-        QString text;          // prompt text or message text
-        FileDialogSpec file;   // file dialogs
+        PromptRequest promptRequest; // prompts
+        MessageIcon icon{};          // message boxes
+        QString text;                // prompt text or message text
+        FileRequest file;            // file dialogs
     };
 
     // The next dialog must be of this kind (and hold the text, when given); it is answered with
@@ -65,13 +65,13 @@ public:
     bool StopRequested() const override { return modelessAnswer_ == 1; }
     std::vector<Seen> seen;
 
-    uint8_t Prompt(const PromptSpec& promptSpec) override;
-    void PromptModeless(const PromptSpec& promptSpec) override;
+    uint8_t Prompt(const PromptRequest& promptRequest) override;
+    void PromptModeless(const PromptRequest& promptRequest) override;
     void NoRights() override;
     void MessageBox(MessageIcon icon, const QString& text, const QString& title) override;
     bool AskYesNo(const QString& title, const QString& text) override;
-    QString SaveFileName(const FileDialogSpec& request) override;
-    QString OpenFileName(const FileDialogSpec& request) override;
+    QString SaveFileName(const FileRequest& request) override;
+    QString OpenFileName(const FileRequest& request) override;
     std::optional<QString> AskText(const QString& title, const QString& caption,
                                    const QString& proposed) override;
 

@@ -30,8 +30,8 @@ MeasurementScreens::SampleTimeAnswer MeasurementUi::AskSampleTime(int sampleTime
     return SampleTimeAnswer{dialog.choice(), dialog.seconds()};
 }
 
-void MeasurementUi::ShowCountingWindow(const PromptSpec& promptSpec) {
-    dialogs_.PromptModeless(promptSpec);
+void MeasurementUi::ShowCountingWindow(const PromptRequest& promptRequest) {
+    dialogs_.PromptModeless(promptRequest);
 }
 
 void MeasurementUi::CloseCountingWindow() {

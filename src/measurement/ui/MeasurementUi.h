@@ -18,7 +18,7 @@ public:
 
     BackgroundAnswer AskBackground() override;
     SampleTimeAnswer AskSampleTime(int sampleTime) override;
-    void ShowCountingWindow(const PromptSpec& promptSpec) override;
+    void ShowCountingWindow(const PromptRequest& promptRequest) override;
     void CloseCountingWindow() override;
     bool StopRequested() const override;
     uint8_t ShowResult(const ResultPresentation& presentation) override;

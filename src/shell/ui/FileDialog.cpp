@@ -45,7 +45,7 @@ QStringList FileDialog::Patterns(const QString& filter) {
     return list.split(QRegularExpression(QStringLiteral("[\\s;|]+")), Qt::SkipEmptyParts);
 }
 
-FileDialog::FileDialog(Mode mode, const FileDialogSpec& request, QWidget* parent)
+FileDialog::FileDialog(Mode mode, const FileRequest& request, QWidget* parent)
     : QDialog(parent), mode_(mode), patterns_(Patterns(request.filter)) {
     setObjectName(QStringLiteral("FileDialog"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);

@@ -24,7 +24,7 @@ class FileDialog final : public QDialog {
 public:
     enum class Mode { Save, Open };
 
-    FileDialog(Mode mode, const FileDialogSpec& request, QWidget* parent = nullptr);
+    FileDialog(Mode mode, const FileRequest& request, QWidget* parent = nullptr);
 
     // The chosen file's path once accepted; empty otherwise.
     QString selectedPath() const { return selected_; }

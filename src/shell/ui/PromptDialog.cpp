@@ -74,25 +74,25 @@ void PromptDialog::ApplyDesignState() {
     tla2_->setVisible(true);
 }
 
-void PromptDialog::Apply(const PromptSpec& promptSpec) {
+void PromptDialog::Apply(const PromptRequest& promptRequest) {
     ApplyDesignState();
-    label6_->setText(promptSpec.title);
-    QString text = promptSpec.text;
+    label6_->setText(promptRequest.title);
+    QString text = promptRequest.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n'); // a lone CR breaks the line too
     label1_->setText(text);
-    tla1_->setText(promptSpec.button1);
-    tla2_->setText(promptSpec.button2);
-    tla2_->setVisible(promptSpec.button2Visible);
-    if (!promptSpec.button2Visible) {
+    tla1_->setText(promptRequest.button1);
+    tla2_->setText(promptRequest.button2);
+    tla2_->setVisible(promptRequest.button2Visible);
+    if (!promptRequest.button2Visible) {
         QRect g = tla1_->geometry();
-        const int left = promptSpec.button1LeftTwips >= 0 ? Twips(promptSpec.button1LeftTwips)
-                                                          : width() / 2 - g.width() / 2;
+        const int left = promptRequest.button1LeftTwips >= 0 ? Twips(promptRequest.button1LeftTwips)
+                                                             : width() / 2 - g.width() / 2;
         g.moveLeft(left);
         tla1_->setGeometry(g);
     }
-    if (promptSpec.background.isValid())
-        Screen::SetBackground(this, promptSpec.background);
+    if (promptRequest.background.isValid())
+        Screen::SetBackground(this, promptRequest.background);
 }
 
 void PromptDialog::answer(uint8_t value) {

@@ -10,7 +10,7 @@ class QLabel;
 class QPushButton;
 
 // Form7: the generic prompt. Built in its design state (light green, captions "?", both buttons
-// at their places); a caller's PromptSpec changes only what it sets. A modal prompt's exec()
+// at their places); a caller's PromptRequest changes only what it sets. A modal prompt's exec()
 // returns the button pressed (1 or 2, 0 when dismissed); every answer is also signalled.
 class PromptDialog final : public QDialog {
     Q_OBJECT
@@ -18,7 +18,7 @@ public:
     explicit PromptDialog(QWidget* parent = nullptr);
 
     void ApplyDesignState();
-    void Apply(const PromptSpec& promptSpec);
+    void Apply(const PromptRequest& promptRequest);
 
     QLabel* title() const { return label6_; }
     QLabel* message() const { return label1_; }

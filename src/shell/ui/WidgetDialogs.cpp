@@ -8,7 +8,7 @@
 
 #include <QDir>
 
-PromptDialog* WidgetDialogs::preparePrompt(const PromptSpec& promptSpec) {
+PromptDialog* WidgetDialogs::preparePrompt(const PromptRequest& promptRequest) {
     if (!prompt_) {
         prompt_ = new PromptDialog(owner_);
         QObject::connect(prompt_, &PromptDialog::answered, prompt_, [this](uint8_t answer) {
@@ -16,21 +16,21 @@ PromptDialog* WidgetDialogs::preparePrompt(const PromptSpec& promptSpec) {
                 modelessAnswer_ = answer;
         });
     }
-    prompt_->Apply(promptSpec);
+    prompt_->Apply(promptRequest);
     return prompt_;
 }
 
-uint8_t WidgetDialogs::Prompt(const PromptSpec& promptSpec) {
+uint8_t WidgetDialogs::Prompt(const PromptRequest& promptRequest) {
     if (PromptShown()) {
         // A modeless prompt is waiting for its own answer (the instrument warning, the counting
         // window): the question gets a dialog of its own on top and leaves that one alone.
         PromptDialog question(owner_);
         question.setAttribute(Qt::WA_DeleteOnClose, false);
-        question.Apply(promptSpec);
+        question.Apply(promptRequest);
         Screen::CentreOver(&question, owner_);
         return uint8_t(question.exec());
     }
-    PromptDialog* dialog = preparePrompt(promptSpec);
+    PromptDialog* dialog = preparePrompt(promptRequest);
     Screen::CentreOver(dialog, owner_);
     return uint8_t(dialog->exec());
 }
@@ -44,10 +44,10 @@ void WidgetDialogs::DismissPrompt() {
         prompt_->Dismiss();
 }
 
-void WidgetDialogs::PromptModeless(const PromptSpec& promptSpec) {
+void WidgetDialogs::PromptModeless(const PromptRequest& promptRequest) {
     if (!PromptShown())
         modelessAnswer_ = 0;
-    PromptDialog* dialog = preparePrompt(promptSpec);
+    PromptDialog* dialog = preparePrompt(promptRequest);
     dialog->setModal(false);
     if (!dialog->isVisible())
         Screen::CentreOver(dialog, owner_);
@@ -87,7 +87,7 @@ std::optional<QString> WidgetDialogs::AskText(const QString& title, const QStrin
 
 namespace {
 
-QString RunFileDialog(QWidget* owner, const FileDialogSpec& request, FileDialog::Mode mode) {
+QString RunFileDialog(QWidget* owner, const FileRequest& request, FileDialog::Mode mode) {
     FileDialog dialog(mode, request, owner);
     dialog.adjustSize();
     Screen::CentreOver(&dialog, owner);
@@ -98,10 +98,10 @@ QString RunFileDialog(QWidget* owner, const FileDialogSpec& request, FileDialog:
 
 } // namespace
 
-QString WidgetDialogs::SaveFileName(const FileDialogSpec& request) {
+QString WidgetDialogs::SaveFileName(const FileRequest& request) {
     return RunFileDialog(owner_, request, FileDialog::Mode::Save);
 }
 
-QString WidgetDialogs::OpenFileName(const FileDialogSpec& request) {
+QString WidgetDialogs::OpenFileName(const FileRequest& request) {
     return RunFileDialog(owner_, request, FileDialog::Mode::Open);
 }

@@ -16,8 +16,8 @@ public:
 
     void setOwner(QWidget* owner) { owner_ = owner; }
 
-    uint8_t Prompt(const PromptSpec& promptSpec) override;
-    void PromptModeless(const PromptSpec& promptSpec) override;
+    uint8_t Prompt(const PromptRequest& promptRequest) override;
+    void PromptModeless(const PromptRequest& promptRequest) override;
     void NoRights() override;
     bool PromptShown() const override;
     uint8_t ModelessAnswer() const override { return modelessAnswer_; }
@@ -27,13 +27,13 @@ public:
     bool AskYesNo(const QString& title, const QString& text) override;
     std::optional<QString> AskText(const QString& title, const QString& caption,
                                    const QString& proposed) override;
-    QString SaveFileName(const FileDialogSpec& request) override;
-    QString OpenFileName(const FileDialogSpec& request) override;
+    QString SaveFileName(const FileRequest& request) override;
+    QString OpenFileName(const FileRequest& request) override;
 
     PromptDialog* currentPrompt() const { return prompt_; }
 
 private:
-    PromptDialog* preparePrompt(const PromptSpec& promptSpec);
+    PromptDialog* preparePrompt(const PromptRequest& promptRequest);
 
     QPointer<QWidget> owner_;
     QPointer<PromptDialog> prompt_;
